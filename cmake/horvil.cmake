@@ -1,0 +1,32 @@
+# Shared build settings for the project's own targets.
+
+# Warnings as errors, and the sanitizers when asked for, on one of our targets.
+function(horvil_target_settings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+    if(HORVIL_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                                                 -fno-sanitize-recover=undefined
+                                                 -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# A library of ours: horvil_library(name STATIC|INTERFACE sources...)
+function(horvil_library name)
+    add_library(${name} ${ARGN})
+    horvil_target_settings(${name})
+endfunction()
+
+# A GoogleTest executable beside the code it tests, registered with CTest.
+# horvil_test(name SOURCES a_test.cpp ... LIBS lib ...)
+function(horvil_test name)
+    if(NOT HORVIL_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    horvil_target_settings(${name})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "HORVIL_DIST_DIR=${HORVIL_DIST_DIR}")
+endfunction()

@@ -1,0 +1,42 @@
+#include "platform/call_gate.h"
+
+#include <utility>
+
+namespace horvil::platform {
+
+void TickDelivery::Register(Handler handler, std::chrono::microseconds now) {
+    handler_ = std::move(handler);
+    start_ = now;
+    delivered_ = 0;
+}
+
+void TickDelivery::Unregister() {
+    handler_ = nullptr;
+    delivered_ = 0;
+}
+
+void TickDelivery::DeliverDue(std::chrono::microseconds now) {
+    if (!handler_ || running_) {
+        return;
+    }
+    // The flag is cleared on every way out, the handler's non-returning
+    // program ends included.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running{running_};
+    while (handler_) {
+        const auto due = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
+        if (delivered_ >= due) {
+            break;
+        }
+        ++delivered_;
+        Handler current = handler_;  // the handler may unregister itself
+        current();
+    }
+}
+
+}  // namespace horvil::platform

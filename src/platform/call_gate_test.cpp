@@ -1,0 +1,99 @@
+#include "platform/call_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+namespace horvil::platform {
+namespace {
+
+using std::chrono::microseconds;
+using namespace std::chrono_literals;
+
+// A time base that moves only when the test says so.
+class SteppedTime final : public RealTime {
+public:
+    microseconds Elapsed() const override { return now; }
+    void Spend(CallKind) override { now += perCall; }
+    microseconds now{0};
+    microseconds perCall{0};
+};
+
+TEST(TickDelivery, OneCallPerWholeSecondSinceRegistration) {
+    TickDelivery ticks;
+    int calls = 0;
+    ticks.Register([&] { ++calls; }, 500ms);
+    ticks.DeliverDue(1499ms);
+    EXPECT_EQ(calls, 0);
+    ticks.DeliverDue(1500ms);
+    EXPECT_EQ(calls, 1);
+    ticks.DeliverDue(1500ms);
+    EXPECT_EQ(calls, 1);
+    ticks.DeliverDue(4700ms);  // three more seconds passed at once: three calls
+    EXPECT_EQ(calls, 4);
+}
+
+TEST(TickDelivery, NothingBeforeRegistrationOrAfterUnregistering) {
+    TickDelivery ticks;
+    ticks.DeliverDue(10s);
+    int calls = 0;
+    ticks.Register([&] { ++calls; }, 10s);
+    ticks.DeliverDue(12s);
+    ticks.Unregister();
+    ticks.DeliverDue(20s);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(CallGate, TicksFallBetweenCallsAndAreNeverReEntered) {
+    SteppedTime time;
+    time.perCall = 400ms;
+    TickDelivery ticks;
+    CallGate gate(time, ticks);
+    std::vector<microseconds> seen;
+    int depth = 0;
+    int deepest = 0;
+    ticks.Register(
+        [&] {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            seen.push_back(time.now);
+            gate.Enter(CallKind::portAccess);  // a call from inside the handler
+            gate.Enter(CallKind::portAccess);
+            --depth;
+        },
+        0s);
+    for (int i = 0; i < 10; ++i) {
+        gate.Enter(CallKind::keyboardPoll);
+    }
+    // Seconds that passed inside the last handler call are due at the next call.
+    time.perCall = 0s;
+    gate.Enter(CallKind::other);
+    EXPECT_EQ(deepest, 1);
+    // 10 outer calls and 2 inner calls per tick; time is 400 ms a call.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 1200ms);
+    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), time.now / 1s);
+}
+
+struct EndOfStart {};
+
+TEST(CallGate, AHandlerThatEndsTheProgramLeavesTheGateUsable) {
+    SteppedTime time;
+    time.perCall = 1s;
+    TickDelivery ticks;
+    CallGate gate(time, ticks);
+    int calls = 0;
+    ticks.Register(
+        [&] {
+            ++calls;
+            throw EndOfStart{};
+        },
+        0s);
+    EXPECT_THROW(gate.Enter(CallKind::other), EndOfStart);
+    EXPECT_THROW(gate.Enter(CallKind::other), EndOfStart);
+    EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace horvil::platform

@@ -1,0 +1,37 @@
+// I/O port access: the CMOS clock chip's index port 70h and data port 71h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/call_gate.h"
+
+namespace horvil::platform {
+
+inline constexpr std::uint16_t kCmosIndexPort = 0x70;
+inline constexpr std::uint16_t kCmosDataPort = 0x71;
+
+class Ports {
+public:
+    explicit Ports(CallGate& gate) : gate_(gate) {}
+    virtual ~Ports() = default;
+    Ports(const Ports&) = delete;
+    Ports& operator=(const Ports&) = delete;
+
+    std::uint8_t In(std::uint16_t port) {
+        gate_.Enter(CallKind::portAccess);
+        return DoIn(port);
+    }
+    void Out(std::uint16_t port, std::uint8_t value) {
+        gate_.Enter(CallKind::portAccess);
+        DoOut(port, value);
+    }
+
+protected:
+    virtual std::uint8_t DoIn(std::uint16_t port) = 0;
+    virtual void DoOut(std::uint16_t port, std::uint8_t value) = 0;
+
+private:
+    CallGate& gate_;
+};
+
+}  // namespace horvil::platform

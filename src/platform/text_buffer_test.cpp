@@ -1,0 +1,62 @@
+#include "platform/text_buffer.h"
+
+#include <gtest/gtest.h>
+
+namespace horvil::platform {
+namespace {
+
+class NoTime final : public RealTime {
+public:
+    std::chrono::microseconds Elapsed() const override { return {}; }
+    void Spend(CallKind) override {}
+};
+
+class TextBufferTest : public ::testing::Test {
+protected:
+    NoTime time;
+    TickDelivery ticks;
+    CallGate gate{time, ticks};
+    TextBuffer screen{gate};
+};
+
+TEST_F(TextBufferTest, PrintsInTheCurrentColoursAndEndsTheLine) {
+    screen.SetColour(colour::yellow, colour::blue);
+    screen.Locate(8, 18);
+    screen.Print("1999-12-31", true);
+    EXPECT_EQ(screen.At(8, 18).character, '1');
+    EXPECT_EQ(screen.At(8, 27).character, '1');
+    EXPECT_EQ(screen.At(8, 18).attribute, MakeAttribute(colour::yellow, colour::blue));
+    EXPECT_EQ(screen.At(8, 28).attribute, MakeAttribute(colour::lightGrey, colour::black));
+    EXPECT_EQ(screen.CursorRow(), 9);
+    EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+TEST_F(TextBufferTest, TheLastCellOfTheScreenDoesNotScrollUntilMoreFollows) {
+    screen.Locate(1, 1);
+    screen.Print("top", false);
+    screen.Locate(25, 78);
+    screen.Print("abc", false);
+    EXPECT_EQ(screen.RowBytes(1).substr(0, 3), "top");
+    EXPECT_EQ(screen.At(25, 80).character, 'c');
+    screen.Print("d", false);  // wraps: the screen scrolls up one row
+    EXPECT_EQ(screen.At(24, 80).character, 'c');
+    EXPECT_EQ(screen.At(25, 1).character, 'd');
+    EXPECT_NE(screen.RowBytes(1).substr(0, 3), "top");
+}
+
+TEST_F(TextBufferTest, ShowsCodePage437AsUnicode) {
+    screen.Locate(1, 1);
+    screen.Print("\xDA\xC4\xB7\xB3\xBA\xD4\xCD\xBC", false);
+    EXPECT_EQ(screen.RowText(1).substr(0, 24), "┌─╖│║╘═╝");
+    EXPECT_EQ(Cp437ToCodePoint(0xB0), U'░');
+}
+
+TEST_F(TextBufferTest, ClearUsesTheCurrentColours) {
+    screen.SetColour(colour::black, colour::green);
+    screen.Clear();
+    EXPECT_EQ(screen.At(25, 80).attribute, MakeAttribute(colour::black, colour::green));
+    EXPECT_EQ(screen.CursorRow(), 1);
+}
+
+}  // namespace
+}  // namespace horvil::platform
