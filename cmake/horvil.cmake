@@ -30,3 +30,23 @@ function(horvil_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "HORVIL_DIST_DIR=${HORVIL_DIST_DIR}")
 endfunction()
+
+# Every *_test.cpp in `dir` as a test executable of its own, linked with LIBS.
+# horvil_tests_in(dir LIBS lib ...)
+function(horvil_tests_in dir)
+    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    foreach(test ${tests})
+        get_filename_component(name ${test} NAME_WE)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${dir})
+        string(REPLACE "/" "_" prefix "${rel}")
+        horvil_test(${prefix}_${name} SOURCES ${test} LIBS ${T_LIBS})
+    endforeach()
+endfunction()
+
+# The sources of `dir` that are not tests, into the variable `out`.
+function(horvil_sources_in dir out)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()
