@@ -1,0 +1,21 @@
+// Two checks made before a file is opened: whether a file can be read, and
+// whether it is one of the batch files the system wrote itself.
+#pragma once
+
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace horvil {
+
+// The first line of every batch file the system writes.
+inline constexpr std::string_view kOwnFileMarker = "@Rem Horvil created this temporary file.";
+
+// True when the file can be opened for reading; any failure (no such file,
+// directory or drive) gives false without a message.
+bool FileExists(platform::Pc& pc, std::string_view name);
+// True when the file's first line is exactly the marker line. The caller
+// makes sure the file exists; a file that cannot be read is not ours.
+bool IsOwnTempFile(platform::Pc& pc, std::string_view name);
+
+}  // namespace horvil
