@@ -289,22 +289,38 @@ FileResult<FileHandle> InMemoryFiles::DoOpen(std::string_view path, OpenMode mod
     return FileHandle{id};
 }
 
-FileResult<std::optional<std::string>> InMemoryFiles::DoReadLine(FileHandle h) {
-    if (auto error = Fault(FileOperation::readLine, {})) {
+FileResult<InMemoryFiles::Opened> InMemoryFiles::Reach(FileOperation operation, FileHandle h,
+                                                       Access access) {
+    if (auto error = Fault(operation, {})) {
         return *error;
     }
     OpenFile* open = Handle(h);
     if (open == nullptr) {
         return FileError::invalidHandle;
     }
-    if (open->mode != OpenMode::input) {
+    const bool reading = open->mode == OpenMode::input;
+    if ((access == Access::read && !reading) ||
+        (access != Access::read && access != Access::any && reading) ||
+        (access == Access::record && open->mode == OpenMode::replace)) {
         return FileError::accessDenied;
     }
     const auto found = files_.find(open->key);
     if (found == files_.end()) {
-        return FileError::ioError;
+        if (open->mode == OpenMode::replace) {
+            return Opened{open, nullptr};  // the file comes into being at Close
+        }
+        return FileError::ioError;  // deleted while open
     }
-    const std::string& content = found->second.content;
+    return Opened{open, &found->second};
+}
+
+FileResult<std::optional<std::string>> InMemoryFiles::DoReadLine(FileHandle h) {
+    auto reached = Reach(FileOperation::readLine, h, Access::read);
+    if (!reached) {
+        return reached.error();
+    }
+    OpenFile* open = reached.value().open;
+    const std::string& content = reached.value().file->content;
     if (open->atEnd || open->position >= content.size()) {
         return std::optional<std::string>();
     }
@@ -330,21 +346,12 @@ FileResult<std::optional<std::string>> InMemoryFiles::DoReadLine(FileHandle h) {
 }
 
 FileResult<std::string> InMemoryFiles::DoRead(FileHandle h, std::size_t maxBytes) {
-    if (auto error = Fault(FileOperation::read, {})) {
-        return *error;
+    auto reached = Reach(FileOperation::read, h, Access::read);
+    if (!reached) {
+        return reached.error();
     }
-    OpenFile* open = Handle(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
-    }
-    if (open->mode != OpenMode::input) {
-        return FileError::accessDenied;
-    }
-    const auto found = files_.find(open->key);
-    if (found == files_.end()) {
-        return FileError::ioError;
-    }
-    const std::string& content = found->second.content;
+    OpenFile* open = reached.value().open;
+    const std::string& content = reached.value().file->content;
     const std::size_t from = std::min(open->position, content.size());
     std::string out = content.substr(from, maxBytes);
     open->position = from + out.size();
@@ -352,63 +359,39 @@ FileResult<std::string> InMemoryFiles::DoRead(FileHandle h, std::size_t maxBytes
 }
 
 FileStatus InMemoryFiles::DoWrite(FileHandle h, std::string_view bytes) {
-    if (auto error = Fault(FileOperation::write, {})) {
-        return *error;
+    auto reached = Reach(FileOperation::write, h, Access::write);
+    if (!reached) {
+        return reached.error();
     }
-    OpenFile* open = Handle(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
+    if (reached.value().open->mode == OpenMode::replace) {
+        reached.value().open->pending += bytes;
+    } else {
+        reached.value().file->content += bytes;
     }
-    if (open->mode == OpenMode::input) {
-        return FileError::accessDenied;
-    }
-    if (open->mode == OpenMode::replace) {
-        open->pending += bytes;
-        return {};
-    }
-    const auto found = files_.find(open->key);
-    if (found == files_.end()) {
-        return FileError::ioError;
-    }
-    found->second.content += bytes;
     return {};
 }
 
 FileStatus InMemoryFiles::DoAppendRecord(FileHandle h, std::string_view record) {
-    if (auto error = Fault(FileOperation::appendRecord, {})) {
-        return *error;
+    auto reached = Reach(FileOperation::appendRecord, h, Access::record);
+    if (!reached) {
+        return reached.error();
     }
-    OpenFile* open = Handle(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
+    File& file = *reached.value().file;
+    if (!file.content.empty() && !file.content.ends_with("\r\n")) {
+        file.content += "\r\n";
     }
-    if (open->mode == OpenMode::input || open->mode == OpenMode::replace) {
-        return FileError::accessDenied;
-    }
-    const auto found = files_.find(open->key);
-    if (found == files_.end()) {
-        return FileError::ioError;
-    }
-    std::string& content = found->second.content;
-    if (!content.empty() && !content.ends_with("\r\n")) {
-        content += "\r\n";
-    }
-    content += record;
-    ++found->second.commits;
+    file.content += record;
+    ++file.commits;
     return {};
 }
 
 FileStatus InMemoryFiles::DoCommit(FileHandle h) {
-    if (auto error = Fault(FileOperation::commit, {})) {
-        return *error;
+    auto reached = Reach(FileOperation::commit, h, Access::any);
+    if (!reached) {
+        return reached.error();
     }
-    OpenFile* open = Handle(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
-    }
-    const auto found = files_.find(open->key);
-    if (found != files_.end()) {
-        ++found->second.commits;
+    if (reached.value().file != nullptr) {
+        ++reached.value().file->commits;
     }
     return {};
 }

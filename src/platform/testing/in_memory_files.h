@@ -110,6 +110,15 @@ private:
         bool atEnd = false;   // a Ctrl-Z was read
     };
 
+    struct Opened {
+        OpenFile* open = nullptr;
+        File* file = nullptr;  // none for a `replace` not yet closed
+    };
+    enum class Access : std::uint8_t { read, write, record, any };
+
+    // The open file behind a handle, when the operation and its access may use it.
+    platform::FileResult<Opened> Reach(FileOperation operation, platform::FileHandle h,
+                                       Access access);
     std::optional<Resolved> Resolve(std::string_view path) const;
     bool DirectoryKeyExists(const std::string& key) const;
     std::string SpeltDirectory(const std::string& key) const;
