@@ -1,0 +1,162 @@
+#include "platform/headless/script_keyboard.h"
+
+#include <utility>
+
+namespace horvil::headless {
+
+namespace {
+
+using std::chrono::microseconds;
+
+// Whether row `row` shows `text` from column `column` on.
+bool RowShowsAt(const platform::TextBuffer& screen, int row, int column,
+                const std::u32string& text) {
+    if (column + static_cast<int>(text.size()) - 1 > platform::kScreenColumns) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int at = column + static_cast<int>(i);
+        if (platform::Cp437ToCodePoint(screen.At(row, at).character) != text[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScreenShows(const platform::TextBuffer& screen, const Statement& statement) {
+    if (statement.row != 0) {
+        return RowShowsAt(screen, statement.row, statement.column, statement.text);
+    }
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        std::u32string shown;
+        for (int column = 1; column <= platform::kScreenColumns; ++column) {
+            shown += platform::Cp437ToCodePoint(screen.At(row, column).character);
+        }
+        if (shown.find(statement.text) != std::u32string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FormatScriptFailure(const ScriptFailure& failure, const platform::TextBuffer& screen) {
+    std::string out = "Key script failed at line " + std::to_string(failure.line) + ": " +
+                      failure.message + "\nThe screen:\n";
+    const std::string rule = "   +" + std::string(platform::kScreenColumns, '-') + "+\n";
+    out += rule;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        std::string number = std::to_string(row);
+        out += std::string(2 - number.size(), ' ') + number + " |" + screen.RowText(row) + "|\n";
+    }
+    out += rule;
+    return out;
+}
+
+ScriptPlayer::ScriptPlayer(KeyScript script) : script_(std::move(script)) {}
+
+int ScriptPlayer::CurrentLine() const {
+    return Finished() ? 0 : statements()[next_].line;
+}
+
+std::optional<platform::KeyPress> ScriptPlayer::Poll(const platform::TextBuffer& screen,
+                                                     microseconds now) {
+    Advance(screen, now);
+    if (Finished()) {
+        if (now - *stepStart_ > kWaitLimit) {
+            Fail(statements().empty() ? nullptr : &statements().back(),
+                 "the script is used up and the program has waited for a key for 120 s "
+                 "of machine time");
+        }
+        return std::nullopt;
+    }
+    const Statement& statement = statements()[next_];
+    const bool pressesKeys =
+        statement.kind == StatementKind::key || statement.kind == StatementKind::type;
+    if (!pressesKeys || now < *stepStart_ + kKeyDelay) {
+        return std::nullopt;  // an expect or wait not done, or a key not arrived yet
+    }
+    const platform::KeyPress key = statement.keys[nextKey_];
+    if (++nextKey_ == statement.keys.size()) {
+        CompleteStatement(now);
+    } else {
+        stepStart_ = now;
+    }
+    return key;
+}
+
+void ScriptPlayer::CheckAtProgramEnd(const platform::TextBuffer& screen, microseconds now) {
+    Advance(screen, now);
+}
+
+void ScriptPlayer::CheckFinished() const {
+    for (std::size_t i = next_; i < statements().size(); ++i) {
+        if (statements()[i].kind != StatementKind::wait) {
+            Fail(&statements()[i],
+                 "the run ended before this statement was done: " + statements()[i].source);
+        }
+    }
+}
+
+void ScriptPlayer::Advance(const platform::TextBuffer& screen, microseconds now) {
+    if (!stepStart_) {
+        stepStart_ = now;
+    }
+    while (!Finished()) {
+        const Statement& statement = statements()[next_];
+        switch (statement.kind) {
+            case StatementKind::expect:
+                if (ScreenShowsExpected(screen, statement)) {
+                    CompleteStatement(now);
+                    continue;
+                }
+                if (now - *stepStart_ > kWaitLimit) {
+                    Fail(&statement,
+                         statement.source + ": the text did not come within 120 s of machine time");
+                }
+                return;
+            case StatementKind::wait:
+                if (now < *stepStart_ + statement.duration) {
+                    return;
+                }
+                CompleteStatement(*stepStart_ + statement.duration);
+                continue;
+            case StatementKind::key:
+            case StatementKind::type:
+                return;
+        }
+    }
+}
+
+void ScriptPlayer::CompleteStatement(microseconds at) {
+    ++next_;
+    nextKey_ = 0;
+    stepStart_ = at;
+    checkedScreen_ = nullptr;
+}
+
+bool ScriptPlayer::ScreenShowsExpected(const platform::TextBuffer& screen,
+                                       const Statement& statement) {
+    if (checkedScreen_ == &screen && checkedVersion_ == screen.version()) {
+        return false;
+    }
+    if (ScreenShows(screen, statement)) {
+        return true;
+    }
+    checkedScreen_ = &screen;
+    checkedVersion_ = screen.version();
+    return false;
+}
+
+void ScriptPlayer::Fail(const Statement* statement, const std::string& problem) const {
+    throw ScriptFailure{problem, statement == nullptr ? 0 : statement->line};
+}
+
+ScriptKeyboard::ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
+                               const platform::TextBuffer& screen, Clock now)
+    : Keyboard(gate), player_(player), screen_(screen), now_(std::move(now)) {
+    player_.BeginProgramStart();
+}
+
+}  // namespace horvil::headless

@@ -1,0 +1,123 @@
+// The keyboard of a headless run: a key script plays the part of the person
+// at the machine.
+//
+// A `ScriptPlayer` holds the script and how far it has got; it outlives the
+// program starts (a machine restart makes a new program start and a new
+// keyboard, and the same script goes on). A `ScriptKeyboard` is the keyboard
+// of one program start: it hands the player's keys to the program and lets
+// the player look at the screen each time the program polls.
+//
+// How the script plays, on the machine's time:
+// - each key arrives 50 ms after the statement (or the key) before it is
+//   done and goes into the keyboard buffer, where the program's next poll
+//   takes it; a `key` or `type` statement is done when the program has taken
+//   its last key. A program that empties the buffer before it waits for a
+//   key takes (and discards) a key that arrived too early, as on the real
+//   machine. Keys arrive only while a program polls: a key due while the
+//   machine restarts is taken by the new program start's first poll;
+// - an `expect` is checked at every poll and when the program start ends; it
+//   fails when its text has not come within 120 s;
+// - a `wait` lets its time pass, the keyboard giving nothing meanwhile;
+// - a program that still polls 120 s after the script is used up waits for a
+//   key that never comes: the script fails.
+// A failure is a `ScriptFailure` thrown from the poll (or the end-of-start
+// check); only the program loader catches it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/headless/key_script.h"
+#include "platform/keyboard.h"
+#include "platform/text_buffer.h"
+
+namespace horvil::headless {
+
+// How long a key takes to arrive after the statement before it is done.
+inline constexpr std::chrono::milliseconds kKeyDelay{50};
+// How long an expect (or a program waiting for a key the script no longer
+// has) may wait.
+inline constexpr std::chrono::seconds kWaitLimit{120};
+
+// A key script that failed. Not a std::exception on purpose: the system's
+// own handling of unexpected failures must never take it for one of its own;
+// it passes through the system to the program loader, like a program end.
+struct ScriptFailure {
+    std::string message;  // what went wrong, without the line number
+    int line = 0;         // the statement's line; 0 when the script is empty
+};
+
+// The text the program loader prints to standard error: the failure and the
+// screen as it stands, each row numbered and framed so that blanks show.
+std::string FormatScriptFailure(const ScriptFailure& failure, const platform::TextBuffer& screen);
+
+// The script and its progress, shared by the keyboards of all program starts.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(KeyScript script);
+
+    // The program polls at machine time `now`: the script advances, and the
+    // key in the buffer (if any) is taken.
+    std::optional<platform::KeyPress> Poll(const platform::TextBuffer& screen,
+                                           std::chrono::microseconds now);
+    // The program start ends: expects that the screen now shows are done.
+    void CheckAtProgramEnd(const platform::TextBuffer& screen, std::chrono::microseconds now);
+    // A new program start: the screen is another one.
+    void BeginProgramStart() { checkedScreen_ = nullptr; }
+    // After the last program start: fails when the script has statements
+    // the run never reached (a wait aside).
+    void CheckFinished() const;
+
+    bool Finished() const { return next_ == statements().size(); }
+    // The line of the statement being played; 0 when the script is done.
+    int CurrentLine() const;
+
+private:
+    const std::vector<Statement>& statements() const { return script_.statements; }
+    // Plays the expects and waits that are done by `now`, up to the next key
+    // statement or the first that is not done yet.
+    void Advance(const platform::TextBuffer& screen, std::chrono::microseconds now);
+    // The statement is done at `at`: the next one starts.
+    void CompleteStatement(std::chrono::microseconds at);
+    bool ScreenShowsExpected(const platform::TextBuffer& screen, const Statement& statement);
+    [[noreturn]] void Fail(const Statement* statement, const std::string& problem) const;
+
+    KeyScript script_;
+    std::size_t next_ = 0;     // the statement being played
+    std::size_t nextKey_ = 0;  // of a key or type statement, the key being pressed
+    // When the step being played began (the step before it was done); set
+    // at the first look at the clock when unknown.
+    std::optional<std::chrono::microseconds> stepStart_;
+    // The screen and its version last found without the expected text: the
+    // text is looked for again only when the screen has changed.
+    const platform::TextBuffer* checkedScreen_ = nullptr;
+    std::uint64_t checkedVersion_ = 0;
+};
+
+// The keyboard of one program start.
+class ScriptKeyboard final : public platform::Keyboard {
+public:
+    using Clock = std::function<std::chrono::microseconds()>;
+
+    // `now` gives the machine's time, which keeps running across program
+    // starts; on virtual time each poll costs 1 ms of it.
+    ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
+                   const platform::TextBuffer& screen, Clock now);
+
+    // The program start is ending (a program end or a restart).
+    void CheckAtProgramEnd() { player_.CheckAtProgramEnd(screen_, now_()); }
+
+protected:
+    std::optional<platform::KeyPress> DoPoll() override { return player_.Poll(screen_, now_()); }
+
+private:
+    ScriptPlayer& player_;
+    const platform::TextBuffer& screen_;
+    Clock now_;
+};
+
+}  // namespace horvil::headless

@@ -1,0 +1,264 @@
+#include "platform/headless/script_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace horvil::headless {
+namespace {
+
+using platform::KeyPress;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Virtual time as the headless machine keeps it: a keyboard poll costs 1 ms,
+// a screen write 10 us; the program may also be busy without calling.
+class VirtualTime final : public platform::RealTime {
+public:
+    microseconds Elapsed() const override { return now_; }
+    void Spend(platform::CallKind kind) override {
+        if (kind == platform::CallKind::keyboardPoll) {
+            now_ += milliseconds{1};
+        } else if (kind == platform::CallKind::screenWrite) {
+            now_ += microseconds{10};
+        }
+    }
+    void Pass(microseconds span) { now_ += span; }
+
+private:
+    microseconds now_{0};
+};
+
+// One program start of a fake program: its screen and its keyboard.
+struct ProgramStart {
+    ProgramStart(platform::CallGate& gate, ScriptPlayer& player, VirtualTime& time)
+        : screen(gate), keyboard(gate, player, screen, [&time] { return time.Elapsed(); }) {}
+    platform::TextBuffer screen;
+    ScriptKeyboard keyboard;
+};
+
+class ScriptKeyboardTest : public ::testing::Test {
+protected:
+    void Play(std::string_view scriptText) {
+        const KeyScript script = ParseKeyScript(scriptText);
+        ASSERT_TRUE(script.ok()) << FormatScriptErrors(script);
+        start.reset();  // the keyboard refers to the player
+        player = std::make_unique<ScriptPlayer>(script);
+        NewProgramStart();
+    }
+    void NewProgramStart() {
+        start.reset();
+        start = std::make_unique<ProgramStart>(gate, *player, time);
+    }
+    void Show(int row, int column, std::string_view text) {
+        start->screen.Locate(row, column);
+        start->screen.Print(text, false);
+    }
+    // The system's key reader: empties the buffer, then polls until a key
+    // comes (the script's failure ends the wait).
+    KeyPress ReadKey() {
+        while (start->keyboard.Poll()) {
+            ++discarded;
+        }
+        for (;;) {
+            if (auto key = start->keyboard.Poll()) {
+                return *key;
+            }
+        }
+    }
+    // Polls for `span` of machine time; the keys that came.
+    std::vector<KeyPress> PollFor(microseconds span) {
+        std::vector<KeyPress> keys;
+        const auto end = time.Elapsed() + span;
+        while (time.Elapsed() < end) {
+            if (auto key = start->keyboard.Poll()) {
+                keys.push_back(*key);
+            }
+        }
+        return keys;
+    }
+    // Polls until the script fails; the failure, and the time is kept.
+    ScriptFailure PollUntilFailure() {
+        try {
+            for (;;) {
+                start->keyboard.Poll();
+            }
+        } catch (const ScriptFailure& failure) {
+            failedAt = time.Elapsed();
+            return failure;
+        }
+    }
+
+    VirtualTime time;
+    platform::TickDelivery ticks;
+    platform::CallGate gate{time, ticks};
+    std::unique_ptr<ScriptPlayer> player;
+    std::unique_ptr<ProgramStart> start;
+    int discarded = 0;
+    microseconds failedAt{0};
+};
+
+constexpr KeyPress kEnter{platform::ascii::enter, 0};
+constexpr KeyPress Char(char c) {
+    return {static_cast<std::uint8_t>(c), 0};
+}
+
+TEST_F(ScriptKeyboardTest, AKeyArrives50msAfterTheExpectedTextCame) {
+    Play("expect Press Enter\nkey Enter\n");
+    // Two seconds of polling before the text is shown: no key comes.
+    EXPECT_TRUE(PollFor(seconds{2}).empty());
+    Show(24, 30, "Press Enter to go on");
+    const auto shownAt = time.Elapsed();
+    EXPECT_EQ(ReadKey(), kEnter);
+    // The first poll after the text (1 ms later) finds it; 50 ms after that
+    // the key arrives, at a poll, each 1 ms apart.
+    EXPECT_EQ(time.Elapsed(), shownAt + milliseconds{1} + milliseconds{50});
+    EXPECT_EQ(discarded, 0);
+    EXPECT_TRUE(player->Finished());
+}
+
+TEST_F(ScriptKeyboardTest, AKeyThatArrivesWhileTheProgramIsBusyIsLostToTheBufferEmptying) {
+    Play("key x\nkey y\nkey z\n");
+    EXPECT_EQ(ReadKey(), Char('x'));
+    time.Pass(milliseconds{200});  // working, not polling: y arrives meanwhile
+    const auto busyEnd = time.Elapsed();
+    EXPECT_EQ(ReadKey(), Char('z'));
+    EXPECT_EQ(discarded, 1);  // y, taken by the emptying of the buffer
+    // y was taken by the first poll after the busy time; z came 50 ms later.
+    EXPECT_EQ(time.Elapsed(), busyEnd + milliseconds{1} + milliseconds{50});
+}
+
+TEST_F(ScriptKeyboardTest, TypedTextArrivesAsItsCharactersEach50msAfterTheLast) {
+    Play("type Ab 1\nkey F10\n");
+    std::vector<KeyPress> keys;
+    std::vector<microseconds> times;
+    for (int i = 0; i < 5; ++i) {
+        keys.push_back(ReadKey());
+        times.push_back(time.Elapsed());
+    }
+    const std::vector<KeyPress> expected = {
+        Char('A'), Char('b'), Char(' '), Char('1'), {0, platform::scan::f10}};
+    EXPECT_EQ(keys, expected);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] - times[i - 1], milliseconds{50}) << "key " << i;
+    }
+}
+
+struct ExpectCase {
+    const char* statement;
+    bool matches;
+};
+
+TEST_F(ScriptKeyboardTest, ExpectFindsTheTextAnywhereOrAtItsPosition) {
+    const ExpectCase cases[] = {
+        {"expect 3,11 1999", true},
+        {"expect 3,10 1999", false},  // one column off
+        {"expect 4,11 1999", false},  // one row off
+        {"expect 3,5 Date: 1999-03-12", true},
+        {"expect Date: 1999", true},
+        {"expect 1999-03-12 ", true},  // the blank after it counts
+        {"expect 1999-03-12  X", false},
+        {"expect abcd", false},  // "ab" ends row 1, "cd" begins row 2: never one text
+        {"expect ab", true},
+        {"expect 1,79 ab", true},
+        {"expect ┌─╖", true},
+        {"expect 25,78 end", true},
+        {"expect Date:  1999", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.statement);
+        Play(test.statement);
+        Show(1, 79, "ab");
+        Show(2, 1, "cd");
+        Show(3, 5, "Date: 1999-03-12");
+        Show(10, 1, "\xDA\xC4\xB7");
+        Show(25, 78, "end");
+        start->keyboard.CheckAtProgramEnd();
+        EXPECT_EQ(player->Finished(), test.matches);
+    }
+}
+
+TEST_F(ScriptKeyboardTest, AnExpectFails120sAfterTheStatementBeforeItWasDone) {
+    Play("# waits for a text that never comes\n\nkey Enter\nexpect Never shown\n");
+    EXPECT_EQ(ReadKey(), kEnter);
+    const auto keyTakenAt = time.Elapsed();
+    const ScriptFailure failure = PollUntilFailure();
+    EXPECT_EQ(failure.line, 4);
+    EXPECT_NE(failure.message.find("Never shown"), std::string::npos) << failure.message;
+    // Not before the limit, and at the first poll after it.
+    EXPECT_GT(failedAt - keyTakenAt, seconds{120});
+    EXPECT_LE(failedAt - keyTakenAt, seconds{120} + milliseconds{1});
+}
+
+TEST_F(ScriptKeyboardTest, AnExpectIsCheckedWhenTheProgramStartEnds) {
+    Play("expect Goodbye\n");
+    time.Pass(seconds{119});
+    Show(12, 1, "Goodbye");
+    start->keyboard.CheckAtProgramEnd();  // without a single poll
+    EXPECT_TRUE(player->Finished());
+}
+
+TEST_F(ScriptKeyboardTest, AProgramWaitingForAKeyAfterTheScriptIsUsedUpFails) {
+    Play("key a\n# nothing more\n");
+    EXPECT_EQ(ReadKey(), Char('a'));
+    const auto usedUpAt = time.Elapsed();
+    // Polling for less than the limit is no failure.
+    EXPECT_TRUE(PollFor(seconds{100}).empty());
+    const ScriptFailure failure = PollUntilFailure();
+    EXPECT_EQ(failure.line, 1);
+    EXPECT_GT(failedAt - usedUpAt, seconds{120});
+    EXPECT_LE(failedAt - usedUpAt, seconds{120} + milliseconds{1});
+}
+
+TEST_F(ScriptKeyboardTest, WaitLetsMachineTimePassBeforeTheNextKey) {
+    Play("wait 2.5\nkey a\n");
+    const auto firstPoll = time.Elapsed() + milliseconds{1};
+    EXPECT_EQ(ReadKey(), Char('a'));
+    EXPECT_EQ(time.Elapsed(), firstPoll + milliseconds{2500} + milliseconds{50});
+}
+
+TEST_F(ScriptKeyboardTest, TheScriptGoesOnAcrossAMachineRestart) {
+    Play("expect first start\nkey a\nexpect second start\nkey b\n");
+    Show(1, 1, "first start");
+    EXPECT_EQ(ReadKey(), Char('a'));
+    start->keyboard.CheckAtProgramEnd();
+    time.Pass(seconds{3});  // the warm boot
+    NewProgramStart();      // a new screen and keyboard, the same player
+    EXPECT_TRUE(PollFor(seconds{1}).empty());
+    Show(1, 1, "second start");
+    EXPECT_EQ(ReadKey(), Char('b'));
+    EXPECT_TRUE(player->Finished());
+}
+
+TEST_F(ScriptKeyboardTest, ARunThatEndsBeforeTheScriptIsDoneFailsAtTheFirstStatementLeft) {
+    Play("key a\nexpect Report\nkey Esc\nwait 1\n");
+    EXPECT_EQ(ReadKey(), Char('a'));
+    start->keyboard.CheckAtProgramEnd();
+    try {
+        player->CheckFinished();
+        ADD_FAILURE() << "no failure";
+    } catch (const ScriptFailure& failure) {
+        EXPECT_EQ(failure.line, 2);
+    }
+    // Only a wait left: the script is done.
+    Play("key a\nwait 1\n");
+    EXPECT_EQ(ReadKey(), Char('a'));
+    EXPECT_NO_THROW(player->CheckFinished());
+}
+
+TEST_F(ScriptKeyboardTest, TheFailureTextNamesTheLineAndShowsTheScreenFramed) {
+    Play("expect x\n");
+    Show(3, 5, "Date: 1999-03-12");
+    const std::string text =
+        FormatScriptFailure(ScriptFailure{"the text did not come", 7}, start->screen);
+    EXPECT_EQ(text.rfind("Key script failed at line 7: the text did not come\n", 0), 0u) << text;
+    const std::string row3 = " 3 |    Date: 1999-03-12" + std::string(80 - 4 - 16, ' ') + "|\n";
+    EXPECT_NE(text.find(row3), std::string::npos) << text;
+    const std::string rule = "   +" + std::string(80, '-') + "+\n";
+    EXPECT_NE(text.find(rule + " 1 |"), std::string::npos);
+    EXPECT_NE(text.find("25 |" + std::string(80, ' ') + "|\n" + rule), std::string::npos);
+}
+
+}  // namespace
+}  // namespace horvil::headless

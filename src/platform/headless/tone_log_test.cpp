@@ -1,0 +1,79 @@
+#include "platform/headless/tone_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace horvil::headless {
+namespace {
+
+using std::chrono::microseconds;
+
+class ManualTime final : public platform::RealTime {
+public:
+    microseconds Elapsed() const override { return now_; }
+    void Spend(platform::CallKind) override {}
+    void Pass(microseconds span) { now_ += span; }
+
+private:
+    microseconds now_{0};
+};
+
+// A clock tick is 65536 periods of the 1193182 Hz timer.
+microseconds TickTime(int ticks) {
+    return microseconds{std::llround(ticks * 65536.0 * 1e6 / 1193182.0)};
+}
+
+class ToneLogTest : public ::testing::Test {
+protected:
+    ManualTime time;
+    platform::TickDelivery ticks;
+    platform::CallGate gate{time, ticks};
+    ToneLog log;
+    RecordingSpeaker speaker{gate, log, [this] { return time.Elapsed(); },
+                             [this](microseconds span) { time.Pass(span); }};
+};
+
+TEST_F(ToneLogTest, RecordsEachToneAtItsStartAndLetsItsTimePass) {
+    time.Pass(microseconds{2'000'000});
+    speaker.Play(880, 18);
+    speaker.Play(440, 1);
+    speaker.Play(1000, 0);
+    const std::vector<Tone> expected = {
+        {microseconds{2'000'000}, 880, 18},
+        {microseconds{2'000'000} + TickTime(18), 880 / 2, 1},
+        {microseconds{2'000'000} + TickTime(18) + TickTime(1), 1000, 0},
+    };
+    EXPECT_EQ(log.tones(), expected);
+    EXPECT_EQ(time.Elapsed(), expected.back().start);  // a tone of no ticks takes no time
+    EXPECT_EQ(TickTime(18), microseconds{988'657});    // 18 ticks: just under a second
+}
+
+TEST_F(ToneLogTest, TheLogOfSeveralSpeakersIsOneTextLineATone) {
+    speaker.Play(523, 2);
+    {
+        // The next program start's speaker writes to the same log.
+        RecordingSpeaker next{gate, log, [this] { return time.Elapsed(); },
+                              [this](microseconds span) { time.Pass(span); }};
+        time.Pass(microseconds{12'345'678});
+        next.Play(262, 9);
+    }
+    const std::string expected =
+        "0.000000 s 523 Hz 2 ticks\n"
+        "12.455529 s 262 Hz 9 ticks\n";  // 2 ticks = 109851 us (109850.8), then 12.345678 s
+    EXPECT_EQ(TickTime(2), microseconds{109'851});
+    EXPECT_EQ(log.Text(), expected);
+
+    const auto path = std::filesystem::path(::testing::TempDir()) / "headless_tones.txt";
+    ASSERT_TRUE(log.Write(path));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), expected);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace horvil::headless
