@@ -1,0 +1,48 @@
+#include "screen/end_program.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/program_end.h"
+#include "screen/prompt_box_frame.h"
+#include "screen/tones.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr int kLastRow = 24;
+
+bool IsSet(const std::optional<std::string>& value) {
+    return value && !value->empty();
+}
+
+// Under Windows the DOS box would close with the program: wait for a key.
+// The lower-case name is the one Windows itself sets; the upper-case one may
+// be a user's own, so zoom mode ends without waiting then.
+bool MustWaitForKey(platform::Pc& pc, const RunOptions& options) {
+    return IsSet(pc.environment.Get("windir")) ||
+           (IsSet(pc.environment.Get("WINDIR")) && !options.zoomMode);
+}
+
+}  // namespace
+
+void EndProgram(platform::Pc& pc, const RunOptions& options, RunLog& log, int exitCode) {
+    // The log is open only under option L; close it whatever opened it.
+    log.Close();
+    if (!options.helpOnly) {
+        DrawPromptFrame(pc);
+        PlayTone(pc, tone::attention, options);
+        if (MustWaitForKey(pc, options)) {
+            ShowPromptText(pc, kPressAnyKeyToCloseText);
+            while (!pc.keyboard.Poll()) {
+            }
+        }
+        DrawPromptFrame(pc);
+        ShowPromptText(pc, kDoneText);
+    }
+    pc.screen.Locate(kLastRow, 1);
+    throw platform::ProgramEnd{exitCode};
+}
+
+}  // namespace horvil

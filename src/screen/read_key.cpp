@@ -1,0 +1,31 @@
+#include "screen/read_key.h"
+
+#include "clock/clock_numbers.h"
+#include "clock/clock_text.h"
+
+namespace horvil {
+
+std::string KeyCodeText(const platform::KeyPress& key) {
+    std::string text = HexText(key.character);
+    if (key.extended()) {
+        text += HexText(key.scanCode);
+    }
+    return text;
+}
+
+std::string ReadKey(platform::Pc& pc, RunStatus& status, const ClockStamp& stamp,
+                    const RunOptions& /*options*/) {
+    // Only a key pressed after the call counts.
+    while (pc.keyboard.Poll()) {
+    }
+    for (;;) {
+        if (status.gridShown) {
+            ShowClockValues(pc, stamp);
+        }
+        if (const auto key = pc.keyboard.Poll()) {
+            return KeyCodeText(*key);
+        }
+    }
+}
+
+}  // namespace horvil
