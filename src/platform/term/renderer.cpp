@@ -1,0 +1,90 @@
+#include "platform/term/renderer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace horvil::term {
+
+Renderer::Renderer(Terminal& terminal, const platform::TextBuffer& buffer, Clock now)
+    : terminal_(terminal), buffer_(buffer), now_(std::move(now)) {}
+
+std::string SizeRequestText(int columns, int rows) {
+    return "Horvil needs a terminal of 80 columns by 25 rows; this one is " +
+           std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+bool Renderer::tooSmall() const {
+    return terminal_.rows() < platform::kScreenRows ||
+           terminal_.columns() < platform::kScreenColumns;
+}
+
+void Renderer::Update() {
+    if (buffer_.version() == shownVersion_ && !wholeScreenDue_) {
+        return;
+    }
+    if (now_() - lastRefresh_ < kRefreshInterval) {
+        return;
+    }
+    Draw();
+}
+
+void Renderer::RefreshNow() {
+    if (buffer_.version() == shownVersion_ && !wholeScreenDue_) {
+        return;
+    }
+    Draw();
+}
+
+void Renderer::Resize() {
+    wholeScreenDue_ = true;
+    requestShown_ = false;
+    Draw();
+}
+
+void Renderer::ShowSizeRequest() {
+    terminal_.Erase();
+    const std::string text = SizeRequestText(terminal_.columns(), terminal_.rows());
+    const int width = std::max(1, terminal_.columns());
+    int row = 0;
+    for (std::size_t start = 0; start < text.size() && row < terminal_.rows();
+         start += static_cast<std::size_t>(width), ++row) {
+        terminal_.DrawText(row, 0, std::string_view(text).substr(start, width));
+    }
+    terminal_.Refresh();
+    requestShown_ = true;
+}
+
+void Renderer::Draw() {
+    lastRefresh_ = now_();
+    shownVersion_ = buffer_.version();
+    if (tooSmall()) {
+        if (!requestShown_) {
+            ShowSizeRequest();
+        }
+        wholeScreenDue_ = true;
+        return;
+    }
+    const bool whole = wholeScreenDue_;
+    if (whole) {
+        terminal_.Erase();
+        wholeScreenDue_ = false;
+        requestShown_ = false;
+    }
+    bool drawn = whole;
+    std::size_t index = 0;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        for (int column = 1; column <= platform::kScreenColumns; ++column, ++index) {
+            const platform::Cell& cell = buffer_.At(row, column);
+            if (whole || cell != shown_[index]) {
+                terminal_.DrawCell(row - 1, column - 1, cell);
+                shown_[index] = cell;
+                drawn = true;
+            }
+        }
+    }
+    if (drawn) {
+        terminal_.Refresh();
+    }
+}
+
+}  // namespace horvil::term

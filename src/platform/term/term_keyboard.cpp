@@ -1,0 +1,154 @@
+#include "platform/term/term_keyboard.h"
+
+#include <curses.h>
+#include <poll.h>
+
+#include <array>
+#include <cstdio>
+
+#include "platform/term/glyphs.h"
+
+namespace horvil::term {
+
+namespace {
+
+namespace ascii = platform::ascii;
+namespace scan = platform::scan;
+
+constexpr int kWaitMs = 1;
+constexpr int kNul = 0x00;
+constexpr int kLineFeed = 0x0A;
+constexpr int kDelete = 0x7F;
+constexpr int kFirstNonAscii = 0x80;
+constexpr int kFunctionKeys = 10;
+
+struct KeyCodeScan {
+    int keyCode;
+    std::uint8_t scanCode;
+};
+// The keypad's corner keys stand for Home, Page Up, End and Page Down.
+constexpr std::array<KeyCodeScan, 14> kExtendedKeys = {{
+    {KEY_UP, scan::up},
+    {KEY_DOWN, scan::down},
+    {KEY_LEFT, scan::left},
+    {KEY_RIGHT, scan::right},
+    {KEY_PPAGE, scan::pageUp},
+    {KEY_NPAGE, scan::pageDown},
+    {KEY_HOME, scan::home},
+    {KEY_END, scan::end},
+    {KEY_A1, scan::home},
+    {KEY_A3, scan::pageUp},
+    {KEY_C1, scan::end},
+    {KEY_C3, scan::pageDown},
+    {KEY_FIND, scan::home},
+    {KEY_SELECT, scan::end},
+}};
+
+platform::KeyPress Character(std::uint8_t character) {
+    return {character, 0};
+}
+platform::KeyPress Extended(std::uint8_t scanCode) {
+    return {0, scanCode};
+}
+
+}  // namespace
+
+std::optional<platform::KeyPress> KeyPressOf(int key, bool isKeyCode) {
+    if (isKeyCode) {
+        if (key >= KEY_F(1) && key <= KEY_F(kFunctionKeys)) {
+            return Extended(static_cast<std::uint8_t>(scan::f1 + (key - KEY_F(1))));
+        }
+        if (key == KEY_ENTER) {
+            return Character(ascii::enter);
+        }
+        if (key == KEY_BACKSPACE) {
+            return Character(ascii::backspace);
+        }
+        for (const KeyCodeScan& entry : kExtendedKeys) {
+            if (entry.keyCode == key) {
+                return Extended(entry.scanCode);
+            }
+        }
+        return std::nullopt;
+    }
+    switch (key) {
+        case kNul:
+            return std::nullopt;
+        case ascii::enter:
+        case kLineFeed:
+            return Character(ascii::enter);
+        case ascii::backspace:
+        case kDelete:
+            return Character(ascii::backspace);
+        default:
+            break;
+    }
+    if (key > kNul && key < kFirstNonAscii) {
+        return Character(static_cast<std::uint8_t>(key));
+    }
+    if (const std::optional<std::uint8_t> byte = Cp437ByteOf(static_cast<char32_t>(key))) {
+        return Character(*byte);
+    }
+    return std::nullopt;
+}
+
+TermKeyboard::TermKeyboard(platform::CallGate& gate, Renderer& renderer,
+                           std::function<void()> onTerminalGone)
+    : Keyboard(gate), renderer_(renderer), onTerminalGone_(std::move(onTerminalGone)) {
+    nodelay(stdscr, TRUE);
+}
+
+TermKeyboard::Read TermKeyboard::ReadWaiting() {
+    wint_t key = 0;
+    const int kind = wget_wch(stdscr, &key);
+    if (kind == ERR) {
+        return {};
+    }
+    const bool isKeyCode = kind == KEY_CODE_YES;
+    if (isKeyCode && key == KEY_RESIZE) {
+        renderer_.Resize();
+        return {true, std::nullopt};
+    }
+    return {true, KeyPressOf(static_cast<int>(key), isKeyCode)};
+}
+
+void TermKeyboard::NoteFailure() {
+    if (++failures_ < kFailuresUntilGone || gone_) {
+        return;
+    }
+    gone_ = true;
+    if (onTerminalGone_) {
+        onTerminalGone_();
+    }
+}
+
+std::optional<platform::KeyPress> TermKeyboard::DoPoll() {
+    if (gone_) {
+        poll(nullptr, 0, kWaitMs);
+        return std::nullopt;
+    }
+    renderer_.RefreshNow();
+    Read read = ReadWaiting();
+    if (read.arrived) {
+        failures_ = 0;
+        return read.key;
+    }
+    pollfd input{fileno(stdin), POLLIN, 0};
+    if (poll(&input, 1, kWaitMs) <= 0) {
+        return std::nullopt;
+    }
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        NoteFailure();
+        return std::nullopt;
+    }
+    read = ReadWaiting();
+    if (!read.arrived) {
+        // Readable, yet no key: the end of the input.
+        NoteFailure();
+        return std::nullopt;
+    }
+    failures_ = 0;
+    return read.key;
+}
+
+}  // namespace horvil::term

@@ -1,0 +1,162 @@
+#include "platform/term/terminal.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/term/glyphs.h"
+#include "platform/term/terminal_restore.h"
+#include "platform/text_buffer.h"
+
+namespace horvil::term {
+
+namespace {
+
+constexpr int kEscapeDelayMs = 25;
+
+bool IsSetAndNotEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The terminal's own string for capability `name`, or nothing.
+std::string CapabilityText(const char* name) {
+    const char* text = tigetstr(name);
+    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) {
+        return {};
+    }
+    return text;
+}
+
+ColourDepth StartColours(bool noColour) {
+    if (noColour || !has_colors() || start_color() == ERR) {
+        return ColourDepth::monochrome;
+    }
+    // Pair 0 is written with explicit colours too, never the terminal's own.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const ColourDepth depth = DepthFor(COLORS, COLOR_PAIRS, false);
+    for (int pair = 1; pair < PairCountOf(depth); ++pair) {
+        const PairColours colours = ColoursOfPair(pair, depth);
+        init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
+                  static_cast<short>(colours.background));
+    }
+    return depth;
+}
+
+}  // namespace
+
+TerminalSettings ReadTerminalSettings() {
+    TerminalSettings settings;
+    settings.noColour = IsSetAndNotEmpty("NO_COLOR");
+    settings.escapeDelaySet = std::getenv("ESCDELAY") != nullptr;
+    return settings;
+}
+
+TerminalStart Terminal::Start(const TerminalSettings& settings) {
+    std::setlocale(LC_ALL, "");
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        return {nullptr, "standard input and output are not a terminal"};
+    }
+    termios saved{};
+    if (tcgetattr(STDOUT_FILENO, &saved) != 0) {
+        return {nullptr, "the terminal's settings cannot be read"};
+    }
+    // Installed before curses starts, so that curses leaves these signals to us.
+    ArmTerminalRestore(STDOUT_FILENO, saved);
+    SCREEN* cursesScreen = newterm(nullptr, stdout, stdin);
+    if (cursesScreen == nullptr) {
+        DisarmTerminalRestore();
+        const char* type = std::getenv("TERM");
+        return {nullptr,
+                std::string("the terminal type \"") + (type ? type : "") + "\" is not known"};
+    }
+    SetTerminalResetBytes(CapabilityText("rmcup") + CapabilityText("sgr0") +
+                          CapabilityText("cnorm") + CapabilityText("rmkx"));
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+    if (!settings.escapeDelaySet) {
+        set_escdelay(kEscapeDelayMs);
+    }
+    const ColourDepth depth = StartColours(settings.noColour);
+    const bool unicode = LocaleIsUtf8();
+    TerminalStart start{std::unique_ptr<Terminal>(new Terminal(cursesScreen, depth, unicode)), {}};
+    if (!unicode) {
+        start.terminal->AddNotice(
+            "The locale is not UTF-8, so box characters are drawn approximately; set a UTF-8 "
+            "locale for exact box characters.");
+    }
+    return start;
+}
+
+Terminal::Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode)
+    : screen_(cursesScreen), depth_(depth), unicode_(unicode) {}
+
+Terminal::~Terminal() {
+    endwin();
+    delscreen(screen_);
+    DisarmTerminalRestore();
+    for (const std::string& notice : notices_) {
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+}
+
+int Terminal::rows() const {
+    return LINES;
+}
+int Terminal::columns() const {
+    return COLS;
+}
+
+void Terminal::DrawCell(int row, int column, platform::Cell cell) {
+    const CellLook look = LookOf(cell.attribute, depth_);
+    const attr_t attributes =
+        (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
+    if (unicode_) {
+        const wchar_t text[2] = {static_cast<wchar_t>(platform::Cp437ToCodePoint(cell.character)),
+                                 L'\0'};
+        cchar_t wide{};
+        setcchar(&wide, text, attributes, static_cast<short>(look.pair), nullptr);
+        // The bottom-right cell reports ERR although it is drawn.
+        mvwadd_wch(stdscr, row, column, &wide);
+        return;
+    }
+    const NarrowGlyph glyph = NarrowGlyphOf(cell.character);
+    const chtype character =
+        glyph.acsKey != 0 ? NCURSES_ACS(glyph.acsKey) : static_cast<unsigned char>(glyph.ascii);
+    mvwaddch(stdscr, row, column, character | attributes | COLOR_PAIR(look.pair));
+}
+
+void Terminal::Erase() {
+    wattrset(stdscr, A_NORMAL);
+    werase(stdscr);
+}
+
+void Terminal::DrawText(int row, int column, std::string_view text) {
+    wattrset(stdscr, A_NORMAL);
+    mvwaddnstr(stdscr, row, column, text.data(), static_cast<int>(text.size()));
+}
+
+void Terminal::Refresh() {
+    wrefresh(stdscr);
+}
+
+void Terminal::Bell() {
+    beep();
+}
+
+void Terminal::AddNotice(std::string_view notice) {
+    if (std::find(notices_.begin(), notices_.end(), notice) == notices_.end()) {
+        notices_.emplace_back(notice);
+    }
+}
+
+}  // namespace horvil::term

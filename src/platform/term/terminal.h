@@ -1,0 +1,74 @@
+// The terminal the front end draws on, through curses: started in the state
+// the screen needs (raw keys, no echo, no cursor, a short Escape delay, the
+// colour pairs of the text colours) and put back when it goes, on every way
+// out of the process (see terminal_restore.h).
+//
+// Only one terminal exists at a time; curses itself is process-wide.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "platform/term/colour_map.h"
+
+struct screen;  // the curses screen
+
+namespace horvil::term {
+
+// What the user has asked of the terminal through the host environment.
+struct TerminalSettings {
+    bool noColour = false;        // NO_COLOR is set and not empty
+    bool escapeDelaySet = false;  // ESCDELAY is set: curses takes it itself
+};
+TerminalSettings ReadTerminalSettings();
+
+class Terminal;
+
+// The result of starting the terminal: the terminal, or why there is none.
+struct TerminalStart {
+    std::unique_ptr<Terminal> terminal;
+    std::string error;
+};
+
+class Terminal {
+public:
+    // Starts curses on standard input and output. Fails, with a reason, when
+    // either is not a terminal or the terminal type is unknown.
+    static TerminalStart Start(const TerminalSettings& settings);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    int rows() const;
+    int columns() const;
+    ColourDepth depth() const { return depth_; }
+    bool unicode() const { return unicode_; }
+
+    // Draws a screen cell at the 0-based terminal position (row, column).
+    void DrawCell(int row, int column, platform::Cell cell);
+    // Blanks the whole terminal in the default colours.
+    void Erase();
+    // Writes ASCII text at a 0-based position in the default colours.
+    void DrawText(int row, int column, std::string_view text);
+    // Sends what changed to the terminal.
+    void Refresh();
+    void Bell();
+
+    // Messages for the user about how the terminal is shown, each once;
+    // written to standard error after the terminal is put back.
+    void AddNotice(std::string_view notice);
+    const std::vector<std::string>& notices() const { return notices_; }
+
+private:
+    Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode);
+
+    ::screen* screen_;
+    ColourDepth depth_;
+    bool unicode_;
+    std::vector<std::string> notices_;
+};
+
+}  // namespace horvil::term
