@@ -98,30 +98,26 @@ OpenOutcome OpenInRoot(int root, const std::string& relative, int flags, mode_t 
 
 namespace {
 
-// Whether an entry is a regular file or a directory (never a link), and
-// which; nullopt for anything else.
-std::optional<bool> EntryIsDirectory(int directory, const dirent& entry) {
+// What an entry is, never following a link.
+EntryKind KindOfEntry(int directory, const dirent& entry) {
     switch (entry.d_type) {
         case DT_REG:
-            return false;
+            return EntryKind::file;
         case DT_DIR:
-            return true;
+            return EntryKind::directory;
         case DT_UNKNOWN:
             break;
         default:
-            return std::nullopt;
+            return EntryKind::other;
     }
     struct stat status {};
     if (::fstatat(directory, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
+        return EntryKind::other;
     }
     if (S_ISREG(status.st_mode)) {
-        return false;
+        return EntryKind::file;
     }
-    if (S_ISDIR(status.st_mode)) {
-        return true;
-    }
-    return std::nullopt;
+    return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
 }
 
 }  // namespace
@@ -154,10 +150,7 @@ FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view d
         if (found && (found->name == dosName || (name != dosName && name > found->name))) {
             continue;
         }
-        const std::optional<bool> isDirectory = EntryIsDirectory(directory, *entry);
-        if (isDirectory) {
-            found = HostEntry{std::string(name), *isDirectory};
-        }
+        found = HostEntry{std::string(name), KindOfEntry(directory, *entry)};
     }
     ::closedir(dir);
     if (error != 0) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,15 +55,22 @@ struct OpenOutcome {
 };
 OpenOutcome OpenInRoot(int root, const std::string& relative, int flags, mode_t mode = 0);
 
+enum class EntryKind : std::uint8_t {
+    file,  // a regular file
+    directory,
+    other,  // a symbolic link, a device node, a pipe: never opened
+};
+
 // A directory entry that a DOS name reaches.
 struct HostEntry {
     std::string name;  // the host spelling
-    bool directory = false;
+    EntryKind kind = EntryKind::file;
 };
 
 // The entry of the directory open as `directory` (a readable descriptor) that
-// `dosName` names, without regard to case. Symbolic links, entries that are
-// neither files nor directories and names DOS cannot show are never found.
+// `dosName` names, without regard to case. Names DOS cannot show are never
+// found; a symbolic link or a special file is found as EntryKind::other, so
+// that it is refused rather than passed by and shadowed by a new file.
 // When several host names differ only in case, the one spelled exactly as
 // `dosName` wins, else the first in byte order.
 platform::FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view dosName);

@@ -163,7 +163,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
         if (!entry) {
             return entry.error();
         }
-        if (!entry.value() || !entry.value()->directory) {
+        if (!entry.value() || entry.value()->kind != EntryKind::directory) {
             return FileError::pathNotFound;
         }
         where.parentPath.push_back(entry.value()->name);
@@ -174,7 +174,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
     }
     where.parent = std::move(folder.fd);
     if (where.name.empty()) {
-        where.entry = HostEntry{"", true};  // the root itself
+        where.entry = HostEntry{"", EntryKind::directory};  // the root itself
     } else if (where.device == DosDevice::none) {
         FileResult<std::optional<HostEntry>> entry = FindEntry(where.parent.get(), where.name);
         if (!entry) {
@@ -241,7 +241,7 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenDevice(DosDevice device, OpenMode m
 
 FileResult<SimFiles::OpenFile> SimFiles::OpenHostFile(Location& where, OpenMode mode) {
     const std::optional<HostEntry>& entry = where.entry;
-    if (entry && entry->directory) {
+    if (entry && entry->kind != EntryKind::file) {
         return FileError::accessDenied;
     }
     if (where.trailingSeparator) {
@@ -559,6 +559,9 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
         if (!a.entry) {
             return FileError::fileNotFound;
         }
+        if (a.entry->kind == EntryKind::other) {
+            return FileError::accessDenied;
+        }
         if (b.entry || b.trailingSeparator) {
             return FileError::accessDenied;
         }
@@ -591,7 +594,7 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
         if (!found.entry) {
             return FileError::fileNotFound;
         }
-        if (found.entry->directory) {
+        if (found.entry->kind != EntryKind::file) {
             return FileError::accessDenied;
         }
         if (::unlinkat(found.parent.get(), found.entry->name.c_str(), 0) != 0) {
@@ -643,7 +646,8 @@ FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
             return where.error();
         }
         Location& found = where.value();
-        if (found.device != DosDevice::none || !found.entry || !found.entry->directory) {
+        if (found.device != DosDevice::none || !found.entry ||
+            found.entry->kind != EntryKind::directory) {
             return FileError::pathNotFound;
         }
         std::vector<std::string> directory = std::move(found.parentPath);

@@ -2,9 +2,11 @@
 // folders.
 //
 // Every host access is made inside the drive's folder (see host_file_ops.h):
-// "..", absolute host paths and symbolic links never lead out of it, and a
-// symbolic link inside it is as if it were not there. Names match without
-// regard to case; a new file takes the spelling that created it.
+// "..", absolute host paths and symbolic links never lead out of it. A
+// symbolic link (or a pipe or device node) inside it is never followed or
+// opened: as a directory on a path it is pathNotFound, as the file itself
+// accessDenied. Names match without regard to case; a new file takes the
+// spelling that created it.
 //
 // Choices where DOS leaves a point to the implementation:
 // - Current directories are shown as DOS shows them, in upper case
