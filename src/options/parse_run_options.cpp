@@ -1,0 +1,83 @@
+#include "options/parse_run_options.h"
+
+#include <optional>
+
+#include "options/command_file.h"
+#include "options/command_line.h"
+#include "options/command_line_scan.h"
+#include "options/option_flags.h"
+#include "options/quick_help.h"
+#include "run/run_log.h"
+#include "screen/end_program.h"
+#include "screen/file_checks.h"
+#include "screen/frames.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kBlank = ' ';
+constexpr std::string_view kCommandFileUnreadable = "Could not open command file";
+
+bool Contains(std::string_view text, char c) {
+    return text.find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CommandLineFromTail(std::string_view tail) {
+    tail = tail.substr(0, tail.find(kCarriageReturn));
+    const std::size_t start = tail.find_first_not_of(kBlank);
+    return UpperCaseLetters(start == std::string_view::npos ? std::string_view()
+                                                            : tail.substr(start));
+}
+
+void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locations,
+                     ReportFileNames& reportNames) {
+    // No log is open while the options are read.
+    RunLog log;
+    const bool commandFileExists = FileExists(pc, kCommandFileName);
+
+    locations.commandLine = CommandLineFromTail(pc.environment.CommandTail());
+    const std::string lineOptions = ScanCommandLine(pc, options, log, locations, reportNames);
+    // Only the command line's own letters lift the command file and the
+    // disk-option requirement, and only its own K forces clean-up mode.
+    const bool lineHasHelpOrForce = Contains(lineOptions, 'H') || Contains(lineOptions, 'F');
+    const bool lineHasCleanUp = Contains(lineOptions, 'K');
+
+    const bool helpAsked = (locations.commandLine.empty() && !commandFileExists) ||
+                           Contains(lineOptions, '?') ||
+                           (lineOptions == "F" && reportNames.Count() == 0);
+    if (helpAsked) {
+        options.helpOnly = true;
+        ResetScreen(pc);
+        ShowQuickHelp(pc);
+        EndProgram(pc, options, log, 0);
+    }
+
+    std::string optionsInForce = lineOptions;
+    if (!lineHasHelpOrForce && commandFileExists) {
+        const std::optional<std::string> fileLine = ReadCommandFile(pc);
+        if (!fileLine) {
+            pc.screen.Clear();
+            pc.screen.Print(kCommandFileUnreadable, true);
+            EndProgram(pc, options, log, kCommandLineErrorExit);
+        }
+        locations.commandLine = *fileLine;
+        optionsInForce = ScanCommandLine(pc, options, log, locations, reportNames);
+    }
+
+    SetOptionFlags(optionsInForce, options);
+    if (lineHasCleanUp) {
+        options.cleanUpMode = true;
+        options.quickMode = false;
+        options.zoomMode = false;
+    }
+
+    if (!options.helpOnly && IsRefusedCombination(options, !lineHasHelpOrForce)) {
+        EndWithCommandLineError(pc, options, log, CombinationErrorLines(locations.commandLine));
+    }
+}
+
+}  // namespace horvil
