@@ -1,0 +1,72 @@
+#include "platform/sim/post_clock.h"
+
+#include <algorithm>
+
+namespace horvil::sim {
+namespace {
+
+constexpr std::uint8_t kFirstYearOf1900s = 0x80;
+constexpr std::uint8_t kLowestClampedYear = 0x94;
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+void ApplyCenturyRule(RtcChip& chip, PostCenturyRule rule, MachineTime now) {
+    const std::uint8_t year = chip.Read(kYearRegister, now);
+    switch (rule) {
+        case PostCenturyRule::none:
+        case PostCenturyRule::computeCopy:
+            break;
+        case PostCenturyRule::repair19Below80:
+            if (chip.Read(kCenturyRegister, now) == kBcdCentury19 && year < kFirstYearOf1900s) {
+                chip.Write(kCenturyRegister, kBcdCentury20, now);
+            }
+            break;
+        case PostCenturyRule::clampYearBelow94:
+            if (year < kLowestClampedYear) {
+                chip.Write(kYearRegister, kLowestClampedYear, now);
+            }
+            break;
+    }
+}
+
+std::uint8_t CenturyCopyOf(const RtcChip& chip, const MachineProfile& profile) {
+    const auto& registers = chip.State().registers;
+    if (profile.postCenturyRule == PostCenturyRule::computeCopy ||
+        profile.biosReadCentury == BiosReadCentury::cachedCopy) {
+        return registers[kYearRegister] > kFirstYearOf1900s ? kBcdCentury19 : kBcdCentury20;
+    }
+    return registers[kCenturyRegister];
+}
+
+// Machine time of the chip's last midnight: its time of day back from the
+// last update (the registers read BCD, 24-hour, as the BIOS keeps them).
+MachineTime ChipMidnight(RtcChip& chip, MachineTime now) {
+    const std::int64_t hours = NumberOfBcd(chip.Read(kHoursRegister, now));
+    const std::int64_t minutes = NumberOfBcd(chip.Read(kMinutesRegister, now));
+    const std::int64_t seconds = NumberOfBcd(chip.Read(kSecondsRegister, now));
+    const std::int64_t secondOfDay =
+        std::clamp<std::int64_t>((hours * 60 + minutes) * 60 + seconds, 0, kSecondsPerDay - 1);
+    const MachineTime secondStart = chip.Running() ? chip.State().lastUpdate : now;
+    return secondStart - std::chrono::seconds(secondOfDay);
+}
+
+}  // namespace
+
+PostClockResult RunPostClock(RtcChip& chip, BiosDataArea& biosData, const MachineProfile& profile,
+                             MachineTime now) {
+    const PostClockResult result{.warmStart = biosData.WarmStartFlag() == kWarmStartFlag};
+    biosData.Clear(now);
+    ApplyCenturyRule(chip, profile.postCenturyRule, now);
+    biosData.SetCenturyCopy(CenturyCopyOf(chip, profile));
+    // Tick 0 falls at the chip's midnight. The tick day is a little shorter
+    // than the chip's, so in the last split second before the chip's midnight
+    // the count starts from the day's last tick.
+    const MachineTime midnight = ChipMidnight(chip, now);
+    if (TicksIn(now - midnight) < kBiosTicksPerDay) {
+        biosData.AnchorTicks(0, midnight);
+    } else {
+        biosData.AnchorTicks(kBiosTicksPerDay - 1, now);
+    }
+    return result;
+}
+
+}  // namespace horvil::sim

@@ -1,0 +1,105 @@
+// Machine time: the one monotonic count of microseconds that drives the
+// simulated PC's real-time clock chip, the BIOS tick count and the program's
+// timer tick.
+//
+// A machine runs on one of two time bases. Virtual time moves only when a
+// platform call is made (each call kind has a fixed small cost) or when the
+// machine lets time pass, so a scripted run is exact and repeatable and a
+// wait costs no host time. Host time follows the host's steady clock, `speed`
+// times faster. Both start at a given machine time, so a machine resumes
+// where its saved state left it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "platform/call_gate.h"
+
+namespace horvil::sim {
+
+// Microseconds of machine time since the machine was made.
+using MachineTime = std::chrono::microseconds;
+
+// What one platform call costs on virtual time. A keyboard poll that finds
+// no key is the slowest thing a program's wait loop does (1 ms); a port or
+// memory access is one bus cycle's order (1 us); an interrupt call 5 us; a
+// screen call 2 us; a file operation 50 us (a diskette or network drive is
+// slower, but no caller depends on it); starting a command 1 ms; anything
+// else 10 us.
+MachineTime CallCost(platform::CallKind kind);
+
+// Between two program starts on virtual time, a warm boot takes this long.
+inline constexpr MachineTime kVirtualBootTime = std::chrono::seconds(3);
+
+// The machine's clock, whichever base runs it.
+class MachineClock {
+public:
+    virtual ~MachineClock() = default;
+    MachineClock() = default;
+    MachineClock(const MachineClock&) = delete;
+    MachineClock& operator=(const MachineClock&) = delete;
+
+    virtual MachineTime Now() const = 0;
+    // Returns when `duration` of machine time has passed.
+    virtual void LetPass(MachineTime duration) = 0;
+    // Lets the cost of one platform call pass: its cost on virtual time,
+    // nothing on host time (the call takes what it takes).
+    virtual void Spend(platform::CallKind kind) = 0;
+};
+
+// The real time of one program start: elapsed machine time since the start,
+// and the call costs of its platform calls.
+class ProgramTime final : public platform::RealTime {
+public:
+    explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {}
+    std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
+    void Spend(platform::CallKind kind) override { clock_->Spend(kind); }
+    MachineTime start() const { return start_; }
+
+private:
+    MachineClock* clock_;
+    MachineTime start_;
+};
+
+class VirtualTimeBase final : public MachineClock {
+public:
+    explicit VirtualTimeBase(MachineTime start) : now_(start) {}
+    MachineTime Now() const override { return now_; }
+    void LetPass(MachineTime duration) override;
+    void Spend(platform::CallKind kind) override;
+
+private:
+    MachineTime now_;
+};
+
+// The host's steady clock as the host-time base sees it; tests replace it.
+struct HostClock {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::function<TimePoint()> now;
+    std::function<void(TimePoint)> sleepUntil;
+};
+// The host's own steady clock and sleep.
+HostClock SteadyHostClock();
+
+class HostTimeBase final : public MachineClock {
+public:
+    // Machine time `start` now, running `speed` times as fast as the host's
+    // clock (a speed of 0 or below counts as 1).
+    explicit HostTimeBase(MachineTime start, double speed = 1.0,
+                          HostClock host = SteadyHostClock());
+    MachineTime Now() const override;
+    // Sleeps until the host moment at which the machine time reaches the
+    // deadline, so that short waits do not add up their oversleeping.
+    void LetPass(MachineTime duration) override;
+    void Spend(platform::CallKind) override {}
+    double speed() const { return speed_; }
+
+private:
+    HostClock host_;
+    HostClock::TimePoint hostStart_;
+    MachineTime start_;
+    double speed_;
+};
+
+}  // namespace horvil::sim
