@@ -1,0 +1,34 @@
+// The step announcer: every step of a run is shown in the status box, written
+// to the log and, by its mode and the options, confirmed with a key. And
+// `TraceValue`, which logs a value and files it in the run record.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run.h"
+
+namespace horvil {
+
+namespace step {
+inline constexpr int note = 1;      // shown and logged; waits only under option W
+inline constexpr int question = 2;  // waits for a key unless Q or Z; returns its key code text
+inline constexpr int progress = 3;  // shown and logged, never waits
+}  // namespace step
+
+// Key code texts the system compares answers with.
+namespace keycode {
+inline constexpr std::string_view escape = "1B";
+inline constexpr std::string_view enter = "D";
+inline constexpr std::string_view f1 = "03B";
+}  // namespace keycode
+
+// Shows, logs and (by mode) confirms one step; the answer of a question step
+// (a single blank under Z, empty under Q), empty for the other modes.
+std::string AnnounceStep(Run& run, int mode, std::string_view message);
+
+// Writes the log line of a value (under option L) and, for a field other
+// than 0, files the text while that field is still empty.
+void TraceValue(Run& run, int field, std::string_view text);
+
+}  // namespace horvil

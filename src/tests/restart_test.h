@@ -1,0 +1,32 @@
+// Test 11 and everything a restart of the machine needs: the autoexec file
+// names, the generated Autoexec.bat, its repair, and the restart itself.
+#pragma once
+
+#include <string_view>
+
+#include "run/run.h"
+
+namespace horvil {
+
+inline constexpr std::string_view kTransferFileName = "~Y2KDat.Tmp";
+inline constexpr std::string_view kRestartProgramName = "~Y2KBoot.Com";
+
+// The three autoexec file names from `runDrive`.
+void SetAutoexecNames(RunLocations& locations);
+// The autoexec names, the outcome labels and the rollover table.
+void InitRunTables(Run& run);
+
+// The restart test; ends in a restart, or takes the skip path and returns.
+void RunRestartTest(Run& run);
+// "Skipping reboot test": marks the run incomplete and test 11 skipped.
+void SkipRestartTest(Run& run);
+
+// Writes the generated Autoexec.bat in variant 1 to 4.
+void WriteTempAutoexec(Run& run, int variant);
+// Puts the machine's own Autoexec.bat back when a generated one is in place.
+void RestoreAutoexec(Run& run);
+// Tells the operator and restarts the machine (does not return then) or
+// ends the program; returns only when the restart program came back.
+void RestartMachine(Run& run);
+
+}  // namespace horvil
