@@ -297,9 +297,14 @@ private:
     }
 
     static std::string ParseWait(std::string_view argument, Statement& statement) {
-        const auto seconds = ParseSeconds(argument);
+        const auto first = argument.find_first_not_of(" \t");
+        const auto last = argument.find_last_not_of(" \t");
+        const std::string_view number = first == std::string_view::npos
+                                            ? std::string_view{}
+                                            : argument.substr(first, last - first + 1);
+        const auto seconds = ParseSeconds(number);
         if (!seconds) {
-            return "wait needs a number of seconds such as 5 or 0.25, not " + Quoted(argument);
+            return "wait needs a number of seconds such as 5 or 0.25, not " + Quoted(number);
         }
         statement.duration = *seconds;
         return {};

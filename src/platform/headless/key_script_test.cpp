@@ -89,6 +89,7 @@ TEST(ParseKeyScript, ReadsEachKindOfStatement) {
         {"wait .25", StatementKind::wait, {}, 0, 0, {}, milliseconds{250}},
         {"wait 0.000001", StatementKind::wait, {}, 0, 0, {}, microseconds{1}},
         {"wait 0", StatementKind::wait, {}, 0, 0, {}, microseconds{0}},
+        {"wait  2 ", StatementKind::wait, {}, 0, 0, {}, std::chrono::seconds{2}},
     };
     for (const auto& good : cases) {
         SCOPED_TRACE(good.line);

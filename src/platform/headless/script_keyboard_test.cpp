@@ -218,6 +218,14 @@ TEST_F(ScriptKeyboardTest, WaitLetsMachineTimePassBeforeTheNextKey) {
     EXPECT_EQ(time.Elapsed(), firstPoll + milliseconds{2500} + milliseconds{50});
 }
 
+TEST_F(ScriptKeyboardTest, AWaitEndsOnTimeWhileTheProgramIsBusy) {
+    Play("wait 1\nkey a\nkey b\n");
+    EXPECT_FALSE(start->keyboard.Poll());  // the script starts
+    time.Pass(seconds{3});                 // busy: the wait ends, a arrives
+    EXPECT_EQ(ReadKey(), Char('b'));
+    EXPECT_EQ(discarded, 1);
+}
+
 TEST_F(ScriptKeyboardTest, TheScriptGoesOnAcrossAMachineRestart) {
     Play("expect first start\nkey a\nexpect second start\nkey b\n");
     Show(1, 1, "first start");
