@@ -64,6 +64,9 @@ bool WavWriter::WriteHeader() {
 }
 
 bool WavWriter::Append(std::span<const std::uint8_t> samples) {
+    if (samples.empty()) {
+        return true;
+    }
     if (std::fwrite(samples.data(), 1, samples.size(), file_.get()) != samples.size()) {
         return false;
     }
