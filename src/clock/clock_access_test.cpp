@@ -11,15 +11,8 @@ namespace {
 
 using platform::Registers;
 using testing::FakePc;
+using testing::MakeRegisters;
 using testing::PortAccess;
-
-Registers Record(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
-    return r;
-}
 
 struct RegisterCase {
     std::uint8_t value;
@@ -112,8 +105,8 @@ TEST(ClockAccess, BiosReadersSplitTheBcdRegisters) {
     EXPECT_EQ(BiosTimeText(fake.pc()), "23:59:58");
     ASSERT_EQ(fake.interrupts.calls().size(), 2u);
     EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x1A);
-    EXPECT_EQ(fake.interrupts.calls()[0].in, Record(0x0400));
-    EXPECT_EQ(fake.interrupts.calls()[1].in, Record(0x0200));
+    EXPECT_EQ(fake.interrupts.calls()[0].in, MakeRegisters(0x0400));
+    EXPECT_EQ(fake.interrupts.calls()[1].in, MakeRegisters(0x0200));
 }
 
 TEST(ClockAccess, BiosReadersIgnoreTheCarryAndConvertWhatTheRegistersHold) {
@@ -145,8 +138,8 @@ TEST(ClockAccess, DosReadersGiveTheYearWholeAndTwoDigitElements) {
     EXPECT_EQ(DosDateText(fake.pc()), "1999-12-31");
     EXPECT_EQ(DosTimeText(fake.pc()), "23:59:55");
     EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x21);
-    EXPECT_EQ(fake.interrupts.calls()[0].in, Record(0x2A00));
-    EXPECT_EQ(fake.interrupts.calls()[1].in, Record(0x2C00));
+    EXPECT_EQ(fake.interrupts.calls()[0].in, MakeRegisters(0x2A00));
+    EXPECT_EQ(fake.interrupts.calls()[1].in, MakeRegisters(0x2C00));
 }
 
 struct BiosDateCase {
@@ -162,7 +155,7 @@ TEST_P(BiosDateSet, PacksTheDigitsAsBcd) {
     SetBiosDate(fake.pc(), GetParam().text);
     ASSERT_EQ(fake.interrupts.calls().size(), 1u);
     EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x1A);
-    EXPECT_EQ(fake.interrupts.calls()[0].in, Record(0x0500, GetParam().cx, GetParam().dx));
+    EXPECT_EQ(fake.interrupts.calls()[0].in, MakeRegisters(0x0500, GetParam().cx, GetParam().dx));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClockAccess, BiosDateSet,
@@ -179,9 +172,10 @@ TEST(ClockAccess, SetBiosTimeKeepsTheDaylightFlag) {
         const auto& calls = fake.interrupts.calls();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].vector, 0x1A);
-        EXPECT_EQ(calls[0].in, Record(0x0200));
+        EXPECT_EQ(calls[0].in, MakeRegisters(0x0200));
         EXPECT_EQ(calls[1].vector, 0x1A);
-        EXPECT_EQ(calls[1].in, Record(0x0300, 0x2359, static_cast<std::uint16_t>(0x5500 + flag)))
+        EXPECT_EQ(calls[1].in,
+                  MakeRegisters(0x0300, 0x2359, static_cast<std::uint16_t>(0x5500 + flag)))
             << "daylight flag " << int{flag};
     }
 }
@@ -193,9 +187,9 @@ TEST(ClockAccess, SetDosTimeKeepsTheRunningHundredths) {
     const auto& calls = fake.interrupts.calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].vector, 0x21);
-    EXPECT_EQ(calls[0].in, Record(0x2C00));
+    EXPECT_EQ(calls[0].in, MakeRegisters(0x2C00));
     EXPECT_EQ(calls[1].vector, 0x21);
-    EXPECT_EQ(calls[1].in, Record(0x2D00, 0x1738, 0x37 * 256 + 42));
+    EXPECT_EQ(calls[1].in, MakeRegisters(0x2D00, 0x1738, 0x37 * 256 + 42));
 }
 
 TEST(ClockAccess, SetDosDatePassesPlainNumbers) {
@@ -203,7 +197,7 @@ TEST(ClockAccess, SetDosDatePassesPlainNumbers) {
     SetDosDate(fake.pc(), "1999-12-31");
     ASSERT_EQ(fake.interrupts.calls().size(), 1u);
     EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x21);
-    EXPECT_EQ(fake.interrupts.calls()[0].in, Record(0x2B00, 1999, 0x0C1F));
+    EXPECT_EQ(fake.interrupts.calls()[0].in, MakeRegisters(0x2B00, 1999, 0x0C1F));
 }
 
 TEST(ClockAccess, RefusedDosSetsAreNotExamined) {

@@ -40,47 +40,39 @@ TEST(FakePc, SetCmosClockStoresBcd) {
     EXPECT_EQ(fake.ports.Register(0x00), 0x58);
 }
 
-Registers Ax(std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
-    return r;
-}
-
 TEST(RecordingInterrupts, ClockModelAnswersAndTakesTheSets) {
     FakePc fake;
     auto& ints = fake.pc().interrupts;
     fake.interrupts.bios.daylight = 1;
-    Registers out = ints.Call(0x1A, Ax(0x0200));
+    Registers out = ints.Call(0x1A, MakeRegisters(0x0200));
     EXPECT_EQ(out.cx, 0x2359);
     EXPECT_EQ(out.dx, 0x5501);
-    out = ints.Call(0x1A, Ax(0x0400));
+    out = ints.Call(0x1A, MakeRegisters(0x0400));
     EXPECT_EQ(out.cx, 0x1999);
     EXPECT_EQ(out.dx, 0x1231);
-    ints.Call(0x1A, Ax(0x0500, 0x2000, 0x0229));
+    ints.Call(0x1A, MakeRegisters(0x0500, 0x2000, 0x0229));
     EXPECT_EQ(fake.interrupts.bios.century, 20);
     EXPECT_EQ(fake.interrupts.bios.day, 29);
-    ints.Call(0x1A, Ax(0x0300, 0x0001, 0x0200));
+    ints.Call(0x1A, MakeRegisters(0x0300, 0x0001, 0x0200));
     EXPECT_EQ(fake.interrupts.bios.minutes, 1);
     EXPECT_EQ(fake.interrupts.bios.seconds, 2);
 
-    out = ints.Call(0x21, Ax(0x2A00));
+    out = ints.Call(0x21, MakeRegisters(0x2A00));
     EXPECT_EQ(out.cx, 1999);
     EXPECT_EQ(out.dx, 12 * 256 + 31);
-    out = ints.Call(0x21, Ax(0x2B00, 2000, 0x0101));
+    out = ints.Call(0x21, MakeRegisters(0x2B00, 2000, 0x0101));
     EXPECT_EQ(platform::LowByte(out.ax), 0);
     EXPECT_EQ(fake.interrupts.dos.year, 2000);
     fake.interrupts.dos.refusesSet = true;
-    out = ints.Call(0x21, Ax(0x2D00, 0x0102, 0x0304));
+    out = ints.Call(0x21, MakeRegisters(0x2D00, 0x0102, 0x0304));
     EXPECT_EQ(platform::LowByte(out.ax), 0xFF);
     EXPECT_EQ(fake.interrupts.dos.hours, 23) << "a refused set changes nothing";
-    out = ints.Call(0x21, Ax(0x3000));
+    out = ints.Call(0x21, MakeRegisters(0x3000));
     EXPECT_EQ(out.ax, 0x1606);
-    out = ints.Call(0x21, Ax(0x1900));
+    out = ints.Call(0x21, MakeRegisters(0x1900));
     EXPECT_EQ(platform::LowByte(out.ax), 2);
     ASSERT_EQ(fake.interrupts.calls().size(), 9u);
-    EXPECT_EQ(fake.interrupts.calls()[2].in, Ax(0x0500, 0x2000, 0x0229));
+    EXPECT_EQ(fake.interrupts.calls()[2].in, MakeRegisters(0x0500, 0x2000, 0x0229));
 }
 
 TEST(RecordingInterrupts, HandlerAnswersItsVectorAndAhOnly) {
@@ -91,11 +83,11 @@ TEST(RecordingInterrupts, HandlerAnswersItsVectorAndAhOnly) {
         out.flags = platform::kCarryFlag;
         return out;
     });
-    const Registers out = fake.pc().interrupts.Call(0x1A, Ax(0x0400));
+    const Registers out = fake.pc().interrupts.Call(0x1A, MakeRegisters(0x0400));
     EXPECT_EQ(out.cx, 0x1900);
     EXPECT_EQ(out.flags, platform::kCarryFlag);
     EXPECT_EQ(fake.interrupts.calls().back().out, out);
-    EXPECT_EQ(fake.pc().interrupts.Call(0x1A, Ax(0x0200)).cx, 0x2359);
+    EXPECT_EQ(fake.pc().interrupts.Call(0x1A, MakeRegisters(0x0200)).cx, 0x2359);
 }
 
 TEST(QueuedKeyboard, KeysArriveInOrderAfterTheirPolls) {

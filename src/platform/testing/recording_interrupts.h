@@ -96,6 +96,17 @@ private:
     std::vector<InterruptCall> calls_;
 };
 
+// A register record with AX, CX and DX given and every other register 0, as
+// the clock services are called.
+inline platform::Registers MakeRegisters(std::uint16_t ax, std::uint16_t cx = 0,
+                                         std::uint16_t dx = 0) {
+    platform::Registers r;
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = dx;
+    return r;
+}
+
 // A number 0-99 as a BCD byte, and back.
 std::uint8_t ToBcd(int value);
 int FromBcd(std::uint8_t bcd);
