@@ -14,10 +14,7 @@ using testing::ByteMemory;
 using testing::FakeGate;
 using testing::TranscriptScreen;
 
-// The restart program: AX = 0040h, DS = AX, AX = 1234h, [0072h] = AX,
-// JMP FAR FFFF:0000.
-const std::string kRestartProgram(
-    "\xB8\x40\x00\x8E\xD8\xB8\x34\x12\xA3\x72\x00\xEA\x00\x00\xFF\xFF", 16);
+using testing::kRestartProgram;
 
 class ComProgramTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,8 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
+#include "platform/sim/command_interpreter.h"
+#include "platform/sim/sim_environment.h"
 #include "platform/text_buffer.h"
 
 namespace horvil::sim::testing {
@@ -403,6 +406,43 @@ protected:
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override {
         bytes[{address.segment, address.offset}] = value;
     }
+};
+
+// The restart program: AX = 0040h, DS = AX, AX = 1234h, [0072h] = AX,
+// JMP FAR FFFF:0000.
+inline const std::string kRestartProgram(
+    "\xB8\x40\x00\x8E\xD8\xB8\x34\x12\xA3\x72\x00\xEA\x00\x00\xFF\xFF", 16);
+
+// A machine for COMMAND: the fakes above, COMMAND's environment, and a program
+// loader that records each start and then does `whileRunning`. Drive C: holds
+// \Y2K with the program marker and the restart program.
+struct CommandMachine {
+    CommandMachine() {
+        files.AddDirectory("C:\\Y2K");
+        files.AddFile("C:\\Y2K\\HORVIL.EXE", "marker");
+        files.AddFile("C:\\Y2K\\~Y2KBOOT.COM", kRestartProgram);
+    }
+
+    FakeGate gate;
+    MapFiles files{gate.gate};
+    DosClockInterrupts dos{gate.gate};
+    TranscriptScreen screen{gate.gate};
+    ListKeyboard keyboard{gate.gate};
+    ByteMemory memory{gate.gate};
+    EnvironmentBlock environment{{"COMSPEC", "C:\\COMMAND.COM"}};
+    std::vector<ProgramStart> started;
+    std::function<void()> whileRunning;
+    int programErrorLevel = 0;
+    SimCommandInterpreter commands{gate.gate,
+                                   {files, dos, screen, keyboard, memory},
+                                   environment,
+                                   [this](const ProgramStart& start) {
+                                       started.push_back(start);
+                                       if (whileRunning) {
+                                           whileRunning();
+                                       }
+                                       return programErrorLevel;
+                                   }};
 };
 
 }  // namespace horvil::sim::testing
