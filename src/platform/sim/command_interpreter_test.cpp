@@ -151,6 +151,7 @@ TEST_F(InterpreterTest, EchoAndRem) {
     EXPECT_EQ(screen.transcript(), "Hello  there\n\nECHO is on\nECHO is off\n");
 }
 
+#if defined(__x86_64__)
 // Runs `work` in a child process that the kernel kills (SIGSYS) when it
 // tries to start a program or a process; the child's exit status, or the
 // signal that ended it as 1000 + signal.
@@ -239,6 +240,7 @@ TEST_F(InterpreterTest, NoCommandStartsAHostProcess) {
     EXPECT_EQ(result, 0);
     EXPECT_NE(access("PWNED", F_OK), 0);
 }
+#endif  // the system call filter is written for x86-64
 
 }  // namespace
 }  // namespace horvil::sim
