@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/run.h"
+#include "screen/read_key.h"  // the key code texts the answers are compared with
 
 namespace horvil {
 
@@ -15,13 +16,6 @@ inline constexpr int note = 1;      // shown and logged; waits only under option
 inline constexpr int question = 2;  // waits for a key unless Q or Z; returns its key code text
 inline constexpr int progress = 3;  // shown and logged, never waits
 }  // namespace step
-
-// Key code texts the system compares answers with.
-namespace keycode {
-inline constexpr std::string_view escape = "1B";
-inline constexpr std::string_view enter = "D";
-inline constexpr std::string_view f1 = "03B";
-}  // namespace keycode
 
 // Shows, logs and (by mode) confirms one step; the answer of a question step
 // (a single blank under Z, empty under Q), empty for the other modes.
