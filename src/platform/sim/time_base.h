@@ -56,6 +56,8 @@ public:
     std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
     void Spend(platform::CallKind kind) override { clock_->Spend(kind); }
     MachineTime start() const { return start_; }
+    // A new program start begins now.
+    void Restart() { start_ = clock_->Now(); }
 
 private:
     MachineClock* clock_;

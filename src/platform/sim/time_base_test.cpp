@@ -45,6 +45,9 @@ TEST(VirtualTime, TicksFollowTheProgramStartsElapsedTime) {
         gate.Enter(CallKind::keyboardPoll);
     }
     EXPECT_EQ(delivered, 2) << "2.5 s of 1 ms polls";
+    program.Restart();
+    EXPECT_EQ(program.Elapsed(), microseconds(0));
+    EXPECT_EQ(program.start(), seconds(57) + milliseconds(2500));
 }
 
 // A host clock that moves only when the base sleeps or the test says so.
