@@ -180,7 +180,7 @@ private:
 
 RtcChipState FreshRtcChipState(MachineTime now) {
     RtcChipState state;
-    state.registers[kDayOfWeekRegister] = 0x01;
+    state.registers[kDayOfWeekRegister] = 0x07;
     state.registers[kDayOfMonthRegister] = 0x01;
     state.registers[kMonthRegister] = 0x01;
     state.registers[kStatusA] = kStatusARunning;

@@ -51,7 +51,8 @@ struct RtcChipState {
 };
 
 // A chip fresh from the factory at machine time `now`: running, BCD and
-// 24-hour mode, 00-01-01 00:00:00 (a Sunday), CMOS RAM zero.
+// 24-hour mode, 00-01-01 00:00:00 with day of week 7 (2000-01-01 was a
+// Saturday), CMOS RAM zero.
 RtcChipState FreshRtcChipState(MachineTime now);
 
 // The chip's date and time registers as it holds them (BCD in BCD mode),
