@@ -27,6 +27,10 @@
 //   it over the target. A replacement still open when the program ends
 //   (CloseAll, or the object's end) is dropped and the old file stays; a
 //   process that dies leaves an invisible temporary at most.
+// - ReadLine ends a line at LF, dropping a CR before it (also a CR left
+//   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
+//   in the line. Read hands out the bytes as they are, Ctrl-Z included.
+// - AppendRecord is for files open in `append` mode (accessDenied otherwise).
 // - Every operation of the Files interface consults the fault plan; the
 //   current drive cannot fail, so a failure planned there has no effect.
 #pragma once

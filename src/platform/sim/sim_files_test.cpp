@@ -262,6 +262,7 @@ TEST_F(SimFilesTest, ReadLineEndsLinesAtLfOrCrLfAndTheTextAtCtrlZ) {
         {"one\ntwo", {"one", "two"}},
         {"one\r\n\r\n\nlast", {"one", "", "", "last"}},
         {"cr\rinside\n", {"cr\rinside"}},
+        {"cut short\r", {"cut short"}},
         {"one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
         {"one\r\n\x1A\r\nhidden\r\n", {"one"}},
         {"\x1A", {}},
