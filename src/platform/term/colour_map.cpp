@@ -17,9 +17,19 @@ constexpr std::array<int, 16> kBrightness = {0,  19,  100, 119, 51,  70,  101, 1
 
 constexpr int kDarkColours = 8;
 constexpr int kBrightBit = 8;
-constexpr int kSixteenPairs = 1 + kDarkColours * 16;
+constexpr int kSixteenPairs = 16 * kDarkColours;
 constexpr int kEightPairs = kDarkColours * kDarkColours;
 constexpr int kCursesWhite = 7;
+
+// Pair numbers are the colour combinations' indices with these bits flipped,
+// so that pair 0, the terminal's default pair, is the clock's yellow on blue:
+// a clock tick then needs no colour change at all (curses puts the default
+// pair back after every refresh). Flipping bits keeps every number within
+// the pair count.
+constexpr int kCursesYellow = 3;
+constexpr int kCursesBlue = 4;
+constexpr int kSixteenFlip = kCursesBlue * 16 + (kCursesYellow | kBrightBit);
+constexpr int kEightFlip = kCursesBlue * kDarkColours + kCursesYellow;
 
 }  // namespace
 
@@ -35,11 +45,13 @@ CellLook LookOf(std::uint8_t attribute, ColourDepth depth) {
     CellLook look;
     switch (depth) {
         case ColourDepth::sixteen:
-            look.pair = 1 + CursesColourOf(background) * 16 + CursesColourOf(foreground);
+            look.pair =
+                (CursesColourOf(background) * 16 + CursesColourOf(foreground)) ^ kSixteenFlip;
             break;
         case ColourDepth::eight:
-            look.pair = CursesColourOf(background) * kDarkColours +
-                        (kCursesWhite - CursesColourOf(foreground & (kDarkColours - 1)));
+            look.pair = (CursesColourOf(background) * kDarkColours +
+                         CursesColourOf(foreground & (kDarkColours - 1))) ^
+                        kEightFlip;
             look.bold = bright;
             break;
         case ColourDepth::monochrome:
@@ -53,13 +65,14 @@ CellLook LookOf(std::uint8_t attribute, ColourDepth depth) {
 
 PairColours ColoursOfPair(int pair, ColourDepth depth) {
     switch (depth) {
-        case ColourDepth::sixteen:
-            if (pair > 0) {
-                return {(pair - 1) % 16, (pair - 1) / 16};
-            }
-            break;
-        case ColourDepth::eight:
-            return {kCursesWhite - pair % kDarkColours, pair / kDarkColours};
+        case ColourDepth::sixteen: {
+            const int index = pair ^ kSixteenFlip;
+            return {index % 16, index / 16};
+        }
+        case ColourDepth::eight: {
+            const int index = pair ^ kEightFlip;
+            return {index % kDarkColours, index / kDarkColours};
+        }
         case ColourDepth::monochrome:
             break;
     }

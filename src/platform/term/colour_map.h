@@ -32,8 +32,9 @@ struct CellLook {
 
 CellLook LookOf(std::uint8_t attribute, ColourDepth depth);
 
-// The curses foreground and background of colour pair `pair` at `depth`;
-// pair 0 is the terminal's default pair (curses white on black).
+// The curses foreground and background of colour pair `pair` at `depth`.
+// Pair 0 is the terminal's default pair; its colours are set explicitly too
+// (it is the clock's yellow on blue when there is colour).
 struct PairColours {
     int foreground = 0;
     int background = 0;

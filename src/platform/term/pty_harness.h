@@ -120,6 +120,9 @@ public:
             return false;
         }
         bytesRead_ += static_cast<std::size_t>(count);
+        if (capturing_) {
+            captured_.append(bytes, static_cast<std::size_t>(count));
+        }
         vterm_input_write(vterm_, bytes, static_cast<std::size_t>(count));
         return true;
     }
@@ -194,6 +197,12 @@ public:
     }
     const termios& initialSettings() const { return initialSettings_; }
     std::size_t bytesRead() const { return bytesRead_; }
+    // Keeps the bytes that arrive from now on, until `TakeCaptured`.
+    void StartCapture() { capturing_ = true; }
+    std::string TakeCaptured() {
+        capturing_ = false;
+        return std::exchange(captured_, {});
+    }
     int bells() const { return bells_; }
     pid_t pid() const { return pid_; }
 
@@ -244,6 +253,8 @@ private:
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     std::size_t bytesRead_ = 0;
+    bool capturing_ = false;
+    std::string captured_;
     int bells_ = 0;
 };
 

@@ -5,6 +5,12 @@
 
 namespace horvil::term {
 
+namespace {
+
+constexpr int kColumns = platform::kScreenColumns;
+
+}  // namespace
+
 Renderer::Renderer(Terminal& terminal, const platform::TextBuffer& buffer, Clock now)
     : terminal_(terminal), buffer_(buffer), now_(std::move(now)) {}
 
@@ -71,13 +77,16 @@ void Renderer::Draw() {
         requestShown_ = false;
     }
     bool drawn = whole;
-    std::size_t index = 0;
     for (int row = 1; row <= platform::kScreenRows; ++row) {
-        for (int column = 1; column <= platform::kScreenColumns; ++column, ++index) {
-            const platform::Cell& cell = buffer_.At(row, column);
-            if (whole || cell != shown_[index]) {
-                terminal_.DrawCell(row - 1, column - 1, cell);
-                shown_[index] = cell;
+        const platform::Cell* cells = &buffer_.At(row, 1);
+        platform::Cell* shown = &shown_[static_cast<std::size_t>((row - 1) * kColumns)];
+        if (!whole && std::equal(cells, cells + kColumns, shown)) {
+            continue;
+        }
+        for (int column = 0; column < kColumns; ++column) {
+            if (whole || cells[column] != shown[column]) {
+                terminal_.DrawCell(row - 1, column, cells[column]);
+                shown[column] = cells[column];
                 drawn = true;
             }
         }

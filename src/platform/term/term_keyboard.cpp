@@ -16,6 +16,7 @@ namespace ascii = platform::ascii;
 namespace scan = platform::scan;
 
 constexpr int kWaitMs = 1;
+constexpr int kPollsBetweenReads = 32;
 constexpr int kNul = 0x00;
 constexpr int kLineFeed = 0x0A;
 constexpr int kDelete = 0x7F;
@@ -128,26 +129,39 @@ std::optional<platform::KeyPress> TermKeyboard::DoPoll() {
         return std::nullopt;
     }
     renderer_.RefreshNow();
-    Read read = ReadWaiting();
-    if (read.arrived) {
-        failures_ = 0;
-        return read.key;
+    // Curses may hold keys it has read already; it has none after a read
+    // that found nothing. Now and then it is asked all the same, for a resize
+    // that it noticed outside the wait.
+    if (mayHoldKeys_ || ++pollsSinceRead_ % kPollsBetweenReads == 0) {
+        const Read read = ReadWaiting();
+        if (read.arrived) {
+            failures_ = 0;
+            return read.key;
+        }
+        mayHoldKeys_ = false;
     }
     pollfd input{fileno(stdin), POLLIN, 0};
-    if (poll(&input, 1, kWaitMs) <= 0) {
+    const int ready = poll(&input, 1, kWaitMs);
+    if (ready < 0) {
+        // A signal came (a resize, say): curses has something to report.
+        mayHoldKeys_ = true;
+        return std::nullopt;
+    }
+    if (ready == 0) {
         return std::nullopt;
     }
     if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         NoteFailure();
         return std::nullopt;
     }
-    read = ReadWaiting();
+    const Read read = ReadWaiting();
     if (!read.arrived) {
         // Readable, yet no key: the end of the input.
         NoteFailure();
         return std::nullopt;
     }
     failures_ = 0;
+    mayHoldKeys_ = true;
     return read.key;
 }
 

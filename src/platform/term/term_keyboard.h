@@ -44,6 +44,8 @@ private:
     Renderer& renderer_;
     std::function<void()> onTerminalGone_;
     int failures_ = 0;
+    bool mayHoldKeys_ = true;
+    unsigned pollsSinceRead_ = 0;
     bool gone_ = false;
 };
 

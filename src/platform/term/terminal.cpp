@@ -36,9 +36,10 @@ ColourDepth StartColours(bool noColour) {
     if (noColour || !has_colors() || start_color() == ERR) {
         return ColourDepth::monochrome;
     }
-    // Pair 0 is written with explicit colours too, never the terminal's own.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     const ColourDepth depth = DepthFor(COLORS, COLOR_PAIRS, false);
+    // Pair 0 is written with explicit colours too, never the terminal's own.
+    const PairColours defaultPair = ColoursOfPair(0, depth);
+    assume_default_colors(defaultPair.foreground, defaultPair.background);
     for (int pair = 1; pair < PairCountOf(depth); ++pair) {
         const PairColours colours = ColoursOfPair(pair, depth);
         init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
