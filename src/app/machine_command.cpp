@@ -1,0 +1,264 @@
+#include "app/machine_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+#include "app/dist_folder.h"
+#include "app/headless_front_end.h"
+#include "app/machine_report.h"
+#include "app/system_runner.h"
+#include "app/terminal_front_end.h"
+#include "platform/headless/key_script.h"
+#include "platform/sim/rtc_registers.h"
+
+namespace horvil::app {
+
+namespace {
+
+int Refuse(int code, const std::string& line) {
+    std::cerr << "horvil-pc: " << line << "\n";
+    return code;
+}
+
+std::uint8_t Bcd(int value) {
+    return sim::BcdOf(value);
+}
+
+// "CCYY-MM-DD" and "hh:mm:ss" as the chip's registers; false when a value is
+// out of its range.
+bool ClockOf(const std::string& date, const std::string& time, sim::ChipClock& clock) {
+    const int century = std::stoi(date.substr(0, 2));
+    const int year = std::stoi(date.substr(2, 2));
+    const int month = std::stoi(date.substr(5, 2));
+    const int day = std::stoi(date.substr(8, 2));
+    const int hours = std::stoi(time.substr(0, 2));
+    const int minutes = std::stoi(time.substr(3, 2));
+    const int seconds = std::stoi(time.substr(6, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hours > 23 || minutes > 59 ||
+        seconds > 59) {
+        return false;
+    }
+    clock = sim::ChipClock{Bcd(century), Bcd(year),    Bcd(month),   Bcd(day),
+                           Bcd(hours),   Bcd(minutes), Bcd(seconds), 0};
+    // Day of the week: Zeller's rule on the full year, Sunday = 1.
+    int y = century * 100 + year;
+    int m = month;
+    if (m < 3) {
+        m += 12;
+        --y;
+    }
+    const int h = (day + 13 * (m + 1) / 5 + y + y / 4 - y / 100 + y / 400) % 7;  // 0 = Saturday
+    clock.dayOfWeek = static_cast<std::uint8_t>((h + 6) % 7 + 1);
+    return true;
+}
+
+std::string HostTimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[9];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::variant<std::unique_ptr<sim::Machine>, std::string> OpenForCommand(
+    const PcCommand& command, sim::TimeBaseKind time, const sim::Machine::FrontEndFactory& ui) {
+    return sim::Machine::Open(command.machine, time, command.run.speed, ui);
+}
+
+int ShowCommand(const PcCommand& command) {
+    auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        return Refuse(exitcode::machineUnusable, *error);
+    }
+    std::cout << MachineReport(*std::get<std::unique_ptr<sim::Machine>>(opened));
+    return exitcode::normal;
+}
+
+int ClockCommand(const PcCommand& command) {
+    sim::ChipClock clock;
+    if (!ClockOf(*command.date, *command.time, clock)) {
+        return Refuse(exitcode::commandLine,
+                      "no such date or time: " + *command.date + " " + *command.time);
+    }
+    auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        return Refuse(exitcode::machineUnusable, *error);
+    }
+    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    machine.SetClock(clock);
+    if (auto failed = machine.Save()) {
+        return Refuse(exitcode::machineUnusable, *failed);
+    }
+    return exitcode::normal;
+}
+
+int InstallCommand(const PcCommand& command) {
+    auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        return Refuse(exitcode::machineUnusable, *error);
+    }
+    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    std::string target = command.dosDirectory;
+    if (!target.empty() && target.back() != '\\') {
+        target += '\\';
+    }
+    std::error_code error;
+    const auto dist = FindDistFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(dist, error)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        // Through the machine's own files, so the path stays inside its drive.
+        auto file = machine.files().Open(target + entry.path().filename().string(),
+                                         platform::OpenMode::replace);
+        if (!file) {
+            return Refuse(exitcode::machineUnusable,
+                          "cannot write " + target + entry.path().filename().string() + ": " +
+                              std::string(platform::FileErrorText(file.error())));
+        }
+        const bool written = machine.files().Write(file.value(), bytes).ok();
+        if (!machine.files().Close(file.value()).ok() || !written) {
+            return Refuse(exitcode::machineUnusable,
+                          "cannot write " + target + entry.path().filename().string());
+        }
+    }
+    if (error) {
+        return Refuse(exitcode::machineUnusable, "cannot read " + dist.string());
+    }
+    return exitcode::normal;
+}
+
+}  // namespace
+
+int CreateMachineCommand(const PcCommand& command) {
+    sim::NewMachine made;
+    made.profile = command.profile;
+    made.noAutoexec = command.noAutoexec;
+    made.distFolder = FindDistFolder();
+    for (const auto& mapping : command.maps) {
+        made.maps[mapping.letter] = mapping.hostFolder;
+    }
+    if (!ClockOf(command.date.value_or("1999-03-12"), command.time.value_or(HostTimeOfDay()),
+                 made.clock)) {
+        return Refuse(exitcode::commandLine, "no such date or time");
+    }
+    if (!sim::ProfileByName(made.profile)) {
+        return Refuse(exitcode::commandLine,
+                      "unknown profile \"" + made.profile + "\" (horvil-pc profiles lists them)");
+    }
+    if (auto error = sim::CreateMachine(command.machine, made)) {
+        return Refuse(exitcode::machineUnusable, *error);
+    }
+    return exitcode::normal;
+}
+
+int RunMachineCommand(const PcCommand& command) {
+    const RunSettings& run = command.run;
+    const bool headless = run.headless || !::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO);
+    sim::TimeBaseKind time =
+        headless ? sim::TimeBaseKind::virtualTime : sim::TimeBaseKind::hostTime;
+    if (run.time == TimeChoice::virtualTime) {
+        time = sim::TimeBaseKind::virtualTime;
+    } else if (run.time == TimeChoice::realTime) {
+        time = sim::TimeBaseKind::hostTime;
+    }
+
+    headless::KeyScript script;
+    if (run.keysFile) {
+        script = headless::ReadKeyScriptFile(*run.keysFile);
+        if (!script.ok()) {
+            return Refuse(exitcode::commandLine,
+                          "key script " + *run.keysFile + ":\n" + FormatScriptErrors(script));
+        }
+    }
+    headless::ScriptPlayer player(std::move(script));
+
+    std::unique_ptr<term::Terminal> terminal;
+    if (!headless) {
+        term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
+        if (!started.terminal) {
+            return Refuse(exitcode::commandLine,
+                          "cannot use this terminal: " + started.error + " (use --headless)");
+        }
+        terminal = std::move(started.terminal);
+    }
+    std::optional<std::filesystem::path> screenFile;
+    if (run.screenFile) {
+        screenFile = *run.screenFile;
+    }
+    sim::Machine::FrontEndFactory ui =
+        [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
+        if (terminal) {
+            return std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+        }
+        return std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
+    };
+    auto opened = OpenForCommand(command, time, ui);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        terminal.reset();
+        return Refuse(exitcode::machineUnusable, *error);
+    }
+    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    machine.SetProgramRunner(RunSystemProgramStart);
+
+    sim::EnvironmentBlock extra;
+    for (const auto& entry : run.environment) {
+        const auto equals = entry.find('=');
+        extra.Set(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    sim::MachineOutcome outcome;
+    try {
+        if (command.kind == PcCommand::Kind::boot) {
+            outcome = machine.Boot(run.maxBoots);
+        } else {
+            const std::string line =
+                "Horvil.exe" + (run.commandTail.empty() ? std::string() : " " + run.commandTail);
+            outcome = machine.RunFromPrompt(run.startDirectory, line, extra, run.maxBoots);
+        }
+        if (!terminal) {
+            player.CheckFinished();
+        }
+    } catch (const headless::ScriptFailure& failure) {
+        machine.Save();
+        terminal.reset();
+        std::cerr << headless::FormatScriptFailure(failure, machine.screen());
+        return exitcode::scriptFailed;
+    }
+    terminal.reset();
+    if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
+        std::cerr << sim::Machine::BootLimitMessage(run.maxBoots) << "\n";
+        return exitcode::incomplete;
+    }
+    return outcome.exitCode;
+}
+
+int CarryOutPcCommand(const PcCommand& command) {
+    switch (command.kind) {
+        case PcCommand::Kind::profiles:
+            for (const auto& profile : sim::NamedProfiles()) {
+                std::cout << profile.name << "  " << profile.description << "\n";
+            }
+            return exitcode::normal;
+        case PcCommand::Kind::create:
+            return CreateMachineCommand(command);
+        case PcCommand::Kind::show:
+            return ShowCommand(command);
+        case PcCommand::Kind::clock:
+            return ClockCommand(command);
+        case PcCommand::Kind::install:
+            return InstallCommand(command);
+        case PcCommand::Kind::run:
+        case PcCommand::Kind::boot:
+            return RunMachineCommand(command);
+    }
+    return exitcode::commandLine;
+}
+
+}  // namespace horvil::app

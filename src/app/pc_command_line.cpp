@@ -1,0 +1,195 @@
+#include "app/pc_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <regex>
+
+namespace horvil::app {
+
+namespace {
+
+constexpr const char* kDescription =
+    "Makes, shows, sets and runs simulated PCs for the Horvil year-2000 clock test.";
+
+bool ParseMapping(const std::string& text, DriveMapping& mapping) {
+    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    mapping.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    mapping.hostFolder = text.substr(2);
+    return mapping.letter >= 'D' && mapping.letter <= 'Z';
+}
+
+bool ParseEnvironment(const std::string& text, std::pair<std::string, std::string>& entry) {
+    const auto equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        return false;
+    }
+    entry = {text.substr(0, equals), text.substr(equals + 1)};
+    return true;
+}
+
+void AddRunOptions(CLI::App& command, RunSettings& run) {
+    command.add_flag("--headless", run.headless,
+                     "no terminal (the default when standard output "
+                     "is not a terminal)");
+    command.add_option("--keys", run.keysFile, "key script")->check(CLI::ExistingFile);
+    command.add_option("--screen", run.screenFile,
+                       "the screen as 25 lines of UTF-8 text, written when a program start "
+                       "ends or restarts");
+    command.add_flag_callback(
+        "--virtual-time", [&run] { run.time = TimeChoice::virtualTime; },
+        "virtual time (the headless default)");
+    command.add_flag_callback(
+        "--real-time", [&run] { run.time = TimeChoice::realTime; },
+        "real time (the terminal default)");
+    command
+        .add_option_function<double>(
+            "--speed",
+            [&run](double speed) {
+                run.time = TimeChoice::realTime;
+                run.speed = speed;
+            },
+            "real time, N times faster")
+        ->check(CLI::PositiveNumber);
+    command.add_option("--cwd", run.startDirectory, "start directory (default C:\\Y2K)");
+    command.add_option("--env", run.environment, "environment of the first start, NAME=VALUE")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::pair<std::string, std::string> entry;
+                return ParseEnvironment(text, entry) ? std::string()
+                                                     : "expected NAME=VALUE, got " + text;
+            },
+            "NAME=VALUE"));
+    command.add_option("--sound", run.sound, "none | bell | wav:FILE | speaker")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return text == "none" || text == "bell" || text == "speaker" ||
+                               (text.rfind("wav:", 0) == 0 && text.size() > 4)
+                           ? std::string()
+                           : "unknown sound mode " + text;
+            },
+            "MODE"));
+    command.add_option("--max-boots", run.maxBoots, "starts to follow at most (default 8)")
+        ->check(CLI::PositiveNumber);
+}
+
+}  // namespace
+
+bool IsDateArgument(const std::string& text) {
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2})");
+    return std::regex_match(text, pattern);
+}
+
+bool IsTimeArgument(const std::string& text) {
+    static const std::regex pattern(R"(\d{2}:\d{2}:\d{2})");
+    return std::regex_match(text, pattern);
+}
+
+std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const char* const* argv) {
+    PcCommand result;
+    // The DOS command tail of `run` is everything after "--", untouched.
+    std::vector<std::string> arguments;
+    std::vector<std::string> tail;
+    bool inTail = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (inTail) {
+            tail.push_back(argument);
+        } else if (argument == "--") {
+            inTail = true;
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+
+    CLI::App app(kDescription, "horvil-pc");
+    app.set_version_flag("--version", "horvil-pc 0.1.0");
+    app.require_subcommand(1);
+    std::vector<std::string> maps;
+    std::vector<std::string> environment;
+
+    auto* create = app.add_subcommand("create", "make a new simulated PC in directory MACHINE");
+    create->add_option("MACHINE", result.machine, "machine directory")->required();
+    create->add_option("--profile", result.profile, "machine profile (see horvil-pc profiles)");
+    create->add_option("--date", result.date, "clock date CCYY-MM-DD (default 1999-03-12)");
+    create->add_option("--time", result.time, "clock time hh:mm:ss (default the host's time)");
+    create->add_flag("--no-autoexec", result.noAutoexec, "no C:\\AUTOEXEC.BAT of its own");
+    create->add_option("--map", maps, "drive D: to Z: as a host folder, D=HOSTDIR");
+
+    auto* profiles = app.add_subcommand("profiles", "list the machine profiles");
+    auto* show = app.add_subcommand("show", "show the clocks, registers and drives of MACHINE");
+    show->add_option("MACHINE", result.machine, "machine directory")->required();
+
+    auto* clock = app.add_subcommand("clock", "set the chip and DOS, as a set-up screen would");
+    clock->add_option("MACHINE", result.machine, "machine directory")->required();
+    clock->add_option("--date", result.date, "CCYY-MM-DD")->required();
+    clock->add_option("--time", result.time, "hh:mm:ss")->required();
+
+    auto* install = app.add_subcommand("install", "copy the program files into a DOS directory");
+    install->add_option("MACHINE", result.machine, "machine directory")->required();
+    install->add_option("DOSDIR", result.dosDirectory, "for example A:\\")->required();
+
+    auto* run = app.add_subcommand("run", "start Horvil.exe with the DOS command tail after --");
+    run->add_option("MACHINE", result.machine, "machine directory")->required();
+    AddRunOptions(*run, result.run);
+
+    auto* boot = app.add_subcommand("boot", "restart the machine (POST and AUTOEXEC.BAT)");
+    boot->add_option("MACHINE", result.machine, "machine directory")->required();
+    AddRunOptions(*boot, result.run);
+
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return PcCommandLineEnd{0, app.help()};
+    } catch (const CLI::CallForAllHelp&) {
+        return PcCommandLineEnd{0, app.help("", CLI::AppFormatMode::All)};
+    } catch (const CLI::CallForVersion&) {
+        return PcCommandLineEnd{0, "horvil-pc 0.1.0\n"};
+    } catch (const CLI::ParseError& error) {
+        return PcCommandLineEnd{2, "horvil-pc: " + std::string(error.what()) + "\n\n" + app.help()};
+    }
+
+    auto refuse = [&](const std::string& line) {
+        return PcCommandLineEnd{2, "horvil-pc: " + line + "\n\n" + app.help()};
+    };
+    if (*create) {
+        result.kind = PcCommand::Kind::create;
+    } else if (*profiles) {
+        result.kind = PcCommand::Kind::profiles;
+    } else if (*show) {
+        result.kind = PcCommand::Kind::show;
+    } else if (*clock) {
+        result.kind = PcCommand::Kind::clock;
+    } else if (*install) {
+        result.kind = PcCommand::Kind::install;
+    } else if (*run) {
+        result.kind = PcCommand::Kind::run;
+    } else {
+        result.kind = PcCommand::Kind::boot;
+    }
+    if (!tail.empty() && result.kind != PcCommand::Kind::run) {
+        return refuse("only run takes a DOS command tail after --");
+    }
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        result.run.commandTail += (i ? " " : "") + tail[i];
+    }
+    for (const auto& text : maps) {
+        DriveMapping mapping;
+        if (!ParseMapping(text, mapping)) {
+            return refuse("--map wants D=HOSTDIR with a drive D to Z, got " + text);
+        }
+        result.maps.push_back(mapping);
+    }
+    if (result.date && !IsDateArgument(*result.date)) {
+        return refuse("--date wants CCYY-MM-DD, got " + *result.date);
+    }
+    if (result.time && !IsTimeArgument(*result.time)) {
+        return refuse("--time wants hh:mm:ss, got " + *result.time);
+    }
+    return result;
+}
+
+}  // namespace horvil::app

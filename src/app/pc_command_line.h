@@ -1,0 +1,63 @@
+// The command line of horvil-pc: which machine, which command, and the
+// options of a run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace horvil::app {
+
+enum class TimeChoice { automatic, virtualTime, realTime };
+
+// How a program start on the machine is shown and driven.
+struct RunSettings {
+    bool headless = false;  // also when standard output is not a terminal
+    std::optional<std::string> keysFile;
+    std::optional<std::string> screenFile;
+    TimeChoice time = TimeChoice::automatic;
+    double speed = 1.0;
+    std::string startDirectory = "C:\\Y2K";
+    std::vector<std::string> environment;  // NAME=VALUE each
+    std::string sound;                     // empty: the front end's default
+    int maxBoots = 8;
+    std::string commandTail;  // what follows "--"
+};
+
+struct DriveMapping {
+    char letter = 0;
+    std::string hostFolder;
+};
+
+struct PcCommand {
+    enum class Kind { create, profiles, show, clock, install, run, boot };
+    Kind kind = Kind::profiles;
+    std::string machine;
+    // create
+    std::string profile = "repairs-on-restart";
+    std::optional<std::string> date;  // CCYY-MM-DD
+    std::optional<std::string> time;  // hh:mm:ss
+    bool noAutoexec = false;
+    std::vector<DriveMapping> maps;
+    // install
+    std::string dosDirectory;
+    // run and boot
+    RunSettings run;
+};
+
+// The end of the command line's handling without a command to carry out:
+// the help or version text (exit 0), or an error line and the usage (exit 2).
+struct PcCommandLineEnd {
+    int exitCode = 0;
+    std::string text;
+};
+
+std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const char* const* argv);
+
+// "CCYY-MM-DD" and "hh:mm:ss" as the command line takes them.
+bool IsDateArgument(const std::string& text);
+bool IsTimeArgument(const std::string& text);
+
+}  // namespace horvil::app

@@ -1,0 +1,44 @@
+// The terminal front end of a machine: the screen shown through curses, the
+// keys read from the terminal, the tones as the sound mode says.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sim/machine.h"
+#include "platform/term/renderer.h"
+#include "platform/term/term_keyboard.h"
+#include "platform/term/term_speaker.h"
+#include "platform/term/terminal.h"
+
+namespace horvil::app {
+
+class TerminalFrontEnd final : public sim::FrontEnd {
+public:
+    // The terminal must have started; `sound` as the --sound option gives it
+    // (empty: the bell for the outcome tones only).
+    TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound);
+    platform::Keyboard& keyboard() override { return keyboard_; }
+    platform::Speaker& speaker() override { return speaker_; }
+    void ProgramStartEnded() override { renderer_.RefreshNow(); }
+    bool terminalGone() const { return keyboard_.terminalGone(); }
+
+private:
+    term::Renderer renderer_;
+    term::TermKeyboard keyboard_;
+    term::TermSpeaker speaker_;
+};
+
+// Which tones ring the terminal bell by default: the outcome tones (pass,
+// fail, skip), once each. Pass and fail are a note, a 37 Hz pause and a note;
+// skip is 150 Hz for 4 ticks. The printing pace (37 Hz alone) stays quiet.
+class OutcomeToneBell {
+public:
+    bool operator()(int frequencyHz, int ticks);
+
+private:
+    int previousFrequency_ = 0;
+    int previousTicks_ = 0;
+};
+
+}  // namespace horvil::app
