@@ -1,0 +1,377 @@
+#include "run/main_sequence.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "clock/clock_access.h"
+#include "clock/clock_text.h"
+#include "options/parse_run_options.h"
+#include "options/product_name.h"
+#include "options/quick_help.h"
+#include "options/working_location.h"
+#include "records/migration.h"
+#include "records/report.h"
+#include "records/report_storage.h"
+#include "records/results_database.h"
+#include "records/run_record_fill.h"
+#include "records/transfer_file.h"
+#include "run/announce_step.h"
+#include "run/login_form.h"
+#include "run/timer_tick.h"
+#include "screen/banners.h"
+#include "screen/boxes.h"
+#include "screen/end_program.h"
+#include "screen/file_checks.h"
+#include "screen/frames.h"
+#include "screen/main_menu.h"
+#include "screen/read_key.h"
+#include "screen/results_grid.h"
+#include "screen/screen_text.h"
+#include "screen/text_viewer.h"
+#include "tests/century_tests.h"
+#include "tests/finish.h"
+#include "tests/restart_test.h"
+#include "tests/rollover_tests.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr std::string_view kRestartMarkerVariable = "Y2KXORG";
+constexpr std::string_view kRestartMarkerSet = "TRUE";
+constexpr std::string_view kSessionSeparator =
+    "**********          Starting New Session          **********";
+constexpr std::string_view kSpecialDocument = "Special.Doc";
+constexpr std::string_view kProgramFileExtension = ".exe";
+constexpr std::string_view kDisketteDrive = "A:";
+constexpr std::string_view kFixedDiskDrive = "C:";
+constexpr std::string_view kDisketteRoot = "A:\\";
+constexpr std::string_view kFailedRollover = "Fail #5";
+constexpr std::string_view kNearMidnight = "23:5";
+
+// Start kinds: what the program start is for.
+constexpr int kNormalStart = 0;
+constexpr int kCopiedForRestart = 1;
+constexpr int kLeftoverData = 2;
+constexpr int kNamedReports = 3;
+
+constexpr int kMidnightRollover = 5;
+
+std::string ProductFile(std::string_view extension) {
+    std::string name(kProductName);
+    name += extension;
+    return name;
+}
+
+// True when the variable, named exactly so, is present and not empty.
+bool IsSet(platform::Pc& pc, std::string_view name) {
+    const std::optional<std::string> value = pc.environment.Get(name);
+    return value && !value->empty();
+}
+
+// The restart marker as the environment holds it at this moment.
+const std::string& ReadRestartMarker(Run& run) {
+    run.restartMarker = run.pc.environment.Get(kRestartMarkerVariable).value_or("");
+    return run.restartMarker;
+}
+
+bool AfterOwnRestart(Run& run) {
+    return ReadRestartMarker(run) == kRestartMarkerSet;
+}
+
+// A question step; its answer is kept as the run's last key.
+const std::string& Ask(Run& run, std::string_view message) {
+    run.lastKey = AnnounceStep(run, step::question, message);
+    return run.lastKey;
+}
+
+bool IsEscape(std::string_view answer) {
+    return answer == keycode::escape;
+}
+
+// Shown, logged and ended as a premature end: the clocks back to the actual
+// time when it was taken, Autoexec.bat back, the failure named.
+[[noreturn]] void EndAfterUnexpectedFailure(Run& run, std::string_view what) {
+    if (run.actualTimeTaken) {
+        SetAllClocks(run.pc, run.actualTime);
+    }
+    if (run.locations.autoexecPath.empty() && !run.locations.runDrive.empty()) {
+        SetAutoexecNames(run.locations);
+    }
+    if (!run.locations.autoexecPath.empty()) {
+        RestoreAutoexec(run);
+    }
+    std::string message = "Unexpected failure: ";
+    message += what;
+    ShowStatusBox(run.pc, message);
+    TraceValue(run, 0, message);
+    TerminateRun(run, message);
+}
+
+// Steps 2 to 4: the documents asked for, and the first screen.
+void ShowDocumentsAndFirstScreen(Run& run) {
+    if (ReadRestartMarker(run).empty() && !run.options.restartRun &&
+        run.options.specialInstructions && FileExists(run.pc, kSpecialDocument)) {
+        ViewTextFile(run.pc, kSpecialDocument, run.options, run.status);
+    }
+    if (run.options.helpOnly) {
+        const std::string document = ProductFile(".Doc");
+        if (FileExists(run.pc, document)) {
+            ViewTextFile(run.pc, document, run.options, run.status);
+        }
+        UseColours(run.pc.screen, scheme::plain);
+        ShowQuickHelp(run.pc);
+        EndProgram(run.pc, run.options, run.log);
+    }
+    ResetScreen(run.pc);
+    ShowAboutBanner(run.pc);
+}
+
+void OpenLog(Run& run) {
+    run.locations.logPath = run.locations.WorkLocation() + ProductFile(".Log");
+    if (!run.log.Open(run.pc.files, run.locations.logPath)) {
+        EndAfterUnexpectedFailure(run,
+                                  "the log file " + run.locations.logPath + " could not be opened");
+    }
+    if (!run.options.restartRun && !AfterOwnRestart(run)) {
+        run.log.WriteLine(kSessionSeparator);
+    }
+}
+
+// Steps 5 to 12: the locations, the run record and the log.
+void SetUpRun(Run& run) {
+    RunLocations& locations = run.locations;
+    if (!SetUpRunLocations(run.pc, locations, run.options)) {
+        EndRunIncomplete(run, "Bad temp directory");
+    }
+    SetRunRecordLabels(run.record);
+    if (!run.options.restartRun && run.options.getFromNetwork &&
+        locations.WorkLocation() == locations.HomeLocation() && ReadRestartMarker(run).empty()) {
+        EndRunIncomplete(run, "Illegal use of temp directory");
+    }
+    if (run.options.logAll && !run.options.cleanUpMode) {
+        OpenLog(run);
+    }
+    const std::string work = locations.WorkLocation();
+    if ((FileExists(run.pc, work + std::string(kTransientReportName)) ||
+         FileExists(run.pc, work + std::string(kTransferFileName))) &&
+        ReadRestartMarker(run).empty() && !run.options.restartRun) {
+        run.status.savingLeftover = true;
+    }
+    if (!ReadRestartMarker(run).empty() || run.options.restartRun) {
+        ReadTransferFile(run, work + std::string(kTransferFileName));
+        if (run.record.Value(field::curDisk) == kDisketteDrive) {
+            locations.runDrive = kDisketteDrive;
+        }
+    } else if (!run.status.savingLeftover) {
+        StartNewRunRecord(run);
+    }
+    if (locations.mappedPath.empty()) {
+        locations.mappedPath = locations.runDrive == kDisketteDrive ? std::string(kDisketteRoot)
+                                                                    : locations.HomeLocation();
+    }
+}
+
+// Steps 13 to 16: may the program run here; the actual time and the timer.
+void CheckEnvironment(Run& run) {
+    const RunOptions& options = run.options;
+    if (!options.cleanUpMode) {
+        AnnounceStep(run, step::note, "Initializing variables");
+        InitRunTables(run);
+        AnnounceStep(run, step::note, "Checking if running from a diskette");
+        // Both spellings set means a DOS box of Windows, where the drive
+        // the program runs from is known for sure.
+        if (!options.restartRun && IsSet(run.pc, "WINDIR") && IsSet(run.pc, "windir")) {
+            if (run.locations.runDrive != kDisketteDrive && options.disketteRun) {
+                EndRunIncomplete(run, "Must be run from bootable floppy");
+            }
+            if (run.locations.runDrive != kFixedDiskDrive && options.fixedDiskRun) {
+                EndRunIncomplete(run, "Must be run from the fixed disk");
+            }
+        }
+    } else {
+        SetAutoexecNames(run.locations);
+    }
+    AnnounceStep(run, step::note, "Checking if running from current directory");
+    if (!FileExists(run.pc, run.locations.HomeLocation() + ProductFile(kProgramFileExtension))) {
+        EndRunIncomplete(run, "Application must be in current directory");
+    }
+    AnnounceStep(run, step::note, "Checking if running from inside Windows");
+    const bool fromWindows = IsSet(run.pc, "WINDIR") || IsSet(run.pc, "windir");
+    if (fromWindows && !run.status.savingLeftover && !options.cleanUpMode &&
+        !options.overrideWindows && !options.quickMode && !options.zoomMode &&
+        !options.extraReboot) {
+        ShowWindowsWarning(run.pc);
+        if (IsEscape(ReadKey(run.pc, run.status, run.actualTime, run.options))) {
+            EndRunIncomplete(run, "Program terminated by operator");
+        }
+        ShowAboutBanner(run.pc);
+    }
+    if (!options.cleanUpMode) {
+        AnnounceStep(run, step::note, "Saving the initial date and time");
+        StartTimer(run);
+    }
+}
+
+// Steps 17 to 20: earlier runs' traces; the kind of this start.
+int SettleStartKind(Run& run) {
+    AnnounceStep(run, step::note, "Checking for any autoexec problems");
+    RestoreAutoexec(run);
+    AnnounceStep(run, step::note, "Checking if this is the reboot run");
+    if (run.options.restartRun) {
+        AfterRestartRoutine(run);
+    }
+    AnnounceStep(run, step::note, "Checking for previous failed runs");
+    DeleteOldTemporaryFiles(run);
+    AnnounceStep(run, step::note, "Checking for transient report");
+    run.startMode = kNormalStart;
+    if (run.status.savingLeftover) {
+        run.startMode = kLeftoverData;
+        if (!ReadTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName))) {
+            TerminateRun(run, "Could not find temp. data file for saving");
+        }
+    } else {
+        if (!AfterOwnRestart(run) && run.options.mappedDrive &&
+            !CanCreateFileIn(run.pc, run.locations.mappedPath)) {
+            if (IsEscape(Ask(run, "Can't find mapped drive.  Escape to abort or ..."))) {
+                run.status.resultsNotSaved = true;
+                EndRunIncomplete(run, "Couldn't find mapped drive on start up");
+            }
+        }
+        if (!run.reportNames.Entry(1).empty()) {
+            run.startMode = kNamedReports;
+        }
+    }
+    return run.startMode;
+}
+
+// Step 24: the earlier run's report is stored, and the program ends.
+[[noreturn]] void FinishLeftoverStart(Run& run) {
+    const std::string report = run.locations.WorkLocation() + std::string(kTransientReportName);
+    if (FileExists(run.pc, report)) {
+        TraceValue(run, field::categoryReport, StoreReport(run, report));
+        run.pc.files.Delete(report);
+    }
+    if (run.options.networkReboot) {
+        WriteResultsDatabase(run);
+    }
+    ShowTitleBanner(run.pc);
+    DeleteLocalCopies(run);
+    ShowStatusBox(run.pc, "File handling has been completed");
+    UseColours(run.pc.screen, scheme::plain);
+    EndProgram(run.pc, run.options, run.log);
+}
+
+// Step 26: the restart before testing that option X asks for.
+void MakeExtraRestart(Run& run) {
+    run.startMode = kNamedReports;
+    if (run.options.getFromNetwork) {
+        const std::string_view question = run.options.disketteRun
+                                              ? "Ready to migrate to the hard drive"
+                                              : "Ready to migrate off the network";
+        if (IsEscape(Ask(run, question))) {
+            EndRunIncomplete(run, "Migration cancelled by operator");
+        }
+        CopyProgramFiles(run);
+        run.startMode = kCopiedForRestart;
+    }
+    WriteTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName));
+    AnnounceStep(run, step::note, "Ready to restart computer");
+    if (!BackUpAutoexec(run)) {
+        TerminateRun(run, "~Autoexe.y2k already exists");
+    }
+    WriteTempAutoexec(run, run.startMode);
+    Ask(run, run.locations.runDrive == kFixedDiskDrive ? "Make sure no diskette is in drive A:"
+                                                       : "Make sure the diskette is in drive A:");
+    RestartMachine(run);
+}
+
+// Step 32: test 11 only for a chip that failed the midnight rollover.
+void DecideRestartTest(Run& run) {
+    if (run.record.Value(TestField(kMidnightRollover)) != kFailedRollover ||
+        run.options.noRebootTest) {
+        return;
+    }
+    AnnounceStep(run, step::note, "Prepare for the reboot test");
+    if (IsEscape(Ask(run, "Ready to test for CMOS repair on reboot"))) {
+        SkipRestartTest(run);
+        return;
+    }
+    if (CmosTimeText(run.pc).starts_with(kNearMidnight)) {
+        AnnounceStep(run, step::progress, "Too close to midnight for reboot test.  Wait");
+    }
+    RunRestartTest(run);
+}
+
+// Steps 25 to 33: the menu offer, the extra restart, the login and the tests.
+[[noreturn]] void RunNormalStart(Run& run) {
+    ResetScreen(run.pc);
+    ShowAboutBanner(run.pc);
+    if (!run.options.zoomMode && !run.options.quickMode) {
+        const std::string_view offer = AfterOwnRestart(run)
+                                           ? "Press F1 for menu. Any other key will continue."
+                                           : "Press F1 for menu or any other key to begin testing";
+        if (Ask(run, offer) == keycode::f1) {
+            MainMenu(run, run.startMode);
+        }
+    }
+    if (!AfterOwnRestart(run) && run.options.extraReboot) {
+        MakeExtraRestart(run);
+    }
+    ShowTitleBanner(run.pc);
+    TraceValue(run, 0, "Collect machine info from operator");
+    if (!run.options.personalUse && !run.options.zoomMode) {
+        CollectLogin(run);
+    }
+    ResetScreen(run.pc);
+    ShowTitleBanner(run.pc);
+    DrawResultsGrid(run.pc, run.options);
+    run.status.gridShown = true;
+    AnnounceStep(run, step::note, "Ready to do the century setting tests");
+    RunCenturyTests(run);
+    AnnounceStep(run, step::note, "Do the three y2k rollover tests");
+    RunRolloverTests(run);
+    DecideRestartTest(run);
+    FinishRun(run);
+}
+
+[[noreturn]] void RunProgramStart(Run& run) {
+    ParseRunOptions(run.pc, run.options, run.locations, run.reportNames);
+    ShowDocumentsAndFirstScreen(run);
+    SetUpRun(run);
+    CheckEnvironment(run);
+    const int startKind = SettleStartKind(run);
+    ShowAboutBanner(run.pc);
+    const RunOptions& options = run.options;
+    if (startKind > kNormalStart && !options.zoomMode && !options.quickMode &&
+        !options.cleanUpMode && !options.dumbMode) {
+        ShowPromptBox(run.pc, prompt::menu, run.options, run.status);
+        if (!options.justData) {
+            MainMenu(run, run.startMode);
+        }
+    }
+    if (options.cleanUpMode) {
+        TerminateRun(run, "Please enter the correct date and time");
+    }
+    if (startKind > kNormalStart) {
+        FinishLeftoverStart(run);
+    }
+    RunNormalStart(run);
+}
+
+}  // namespace
+
+void RunHorvil(platform::Pc& pc) {
+    Run run(pc);
+    try {
+        RunProgramStart(run);
+    } catch (const std::exception& failure) {
+        // The ends of a program start (ProgramEnd, MachineRestart) are no
+        // failures and pass through untouched.
+        EndAfterUnexpectedFailure(run, failure.what());
+    }
+}
+
+}  // namespace horvil
