@@ -58,6 +58,50 @@ TEST(RendererTest, RewritingTheSameCellsSendsNothing) {
     EXPECT_TRUE(session.WaitForExit());
 }
 
+// Waits for one byte of input, without curses.
+void WaitForGo() {
+    char byte = 0;
+    while (read(STDIN_FILENO, &byte, 1) < 0) {
+    }
+}
+
+// Shows "first", changes it to "second" 5 ms after the refresh, and once
+// more 20 ms after it, each time asking for a throttled update.
+int UpdateOnAClock() {
+    testing::ProbeMachine machine;
+    TerminalStart start = Terminal::Start(ReadTerminalSettings());
+    if (!start.terminal) {
+        return testing::kProbeNoTerminal;
+    }
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+    Renderer renderer(*start.terminal, machine.buffer, [&now] { return now; });
+    machine.buffer.Locate(1, 1);
+    machine.buffer.Print("first ", false);
+    renderer.RefreshNow();
+    machine.buffer.Locate(1, 1);
+    machine.buffer.Print("second", false);
+    now += std::chrono::milliseconds(5);
+    renderer.Update();
+    WaitForGo();
+    now += std::chrono::milliseconds(15);
+    renderer.Update();
+    WaitForGo();
+    return testing::kProbeDone;
+}
+
+TEST(RendererTest, UpdatesComeAtMostEverySixtiethOfASecond) {
+    PtySession session(25, 80, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}, UpdateOnAClock);
+    ASSERT_TRUE(session.PumpUntil([&] { return session.RowText(0) == "first"; }))
+        << session.RowText(0);
+    session.PumpUntilQuiet(std::chrono::milliseconds(200));
+    EXPECT_EQ(session.RowText(0), "first");
+    session.TypeBytes("g");
+    EXPECT_TRUE(session.PumpUntil([&] { return session.RowText(0) == "second"; }))
+        << session.RowText(0);
+    session.TypeBytes("g");
+    EXPECT_TRUE(session.WaitForExit());
+}
+
 TEST(RendererTest, SizeRequestFitsANarrowTerminal) {
     EXPECT_EQ(SizeRequestText(40, 12),
               "Horvil needs a terminal of 80 columns by 25 rows; this one is 40x12");

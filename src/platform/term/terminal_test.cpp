@@ -8,6 +8,7 @@
 
 #include "platform/term/probe_program.h"
 #include "platform/term/pty_harness.h"
+#include "platform/term/term_speaker.h"
 
 namespace horvil::term {
 namespace {
@@ -270,6 +271,29 @@ TEST(TerminalTest, SmallTerminalAsksToBeEnlargedAndRepaintsAfterTheResize) {
     EXPECT_EQ(FrameRow(session, 4), "╘═══╝");
     session.TypeCharacter(U'q');
     EXPECT_TRUE(session.WaitForExit());
+}
+
+TEST(TerminalTest, BellReachesTheTerminalForTheChosenTones) {
+    PtySession session(kRows, kColumns, TerminalEnvironment("xterm-256color"), [] {
+        testing::ProbeMachine machine;
+        TerminalStart start = Terminal::Start(ReadTerminalSettings());
+        if (!start.terminal) {
+            return testing::kProbeNoTerminal;
+        }
+        SpeakerHooks hooks;
+        hooks.ringBell = [&start] { start.terminal->Bell(); };
+        // The first note of a pass and of a fail tone.
+        hooks.ringsBell = [](int frequencyHz, int) {
+            return frequencyHz == 1000 || frequencyHz == 1500;
+        };
+        TermSpeaker speaker(machine.gate, {SoundMode::bell, ""}, hooks);
+        for (const int frequencyHz : {1000, 37, 600, 1500, 37}) {
+            speaker.Play(frequencyHz, 1);
+        }
+        return testing::kProbeDone;
+    });
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.bells(), 2);
 }
 
 struct StartFailure {
