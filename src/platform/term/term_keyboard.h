@@ -5,7 +5,7 @@
 // loops leave the processor nearly idle. When the terminal has gone (its
 // input hangs up or keeps reporting end of file), the keyboard says so once
 // through a callback and a flag and from then on only lets the millisecond
-// pass.
+// pass. It is made after the terminal has started and goes before it.
 #pragma once
 
 #include <functional>
