@@ -1,0 +1,207 @@
+// Runs every scenario folder as one test: a new machine, the run headless on
+// virtual time with its key script, then the checks the scenario names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "app/machine_command.h"
+#include "app/machine_report.h"
+#include "platform/sim/machine.h"
+#include "scenario.h"
+
+namespace horvil::scenarios {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+sys_seconds MomentOf(const std::string& date, const std::string& time) {
+    const year_month_day day{year{std::stoi(date.substr(0, 4))},
+                             month{static_cast<unsigned>(std::stoi(date.substr(5, 2)))},
+                             std::chrono::day{static_cast<unsigned>(std::stoi(date.substr(8, 2)))}};
+    return sys_days(day) + hours(std::stoi(time.substr(0, 2))) +
+           minutes(std::stoi(time.substr(3, 2))) + seconds(std::stoi(time.substr(6, 2)));
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "horvil-scenario-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void PutFile(const fs::path& machine, const fs::path& network, const ScenarioFile& file) {
+    const auto slash = file.dosPath.rfind('\\');
+    ASSERT_NE(slash, std::string::npos) << file.dosPath;
+    const std::string folder = file.dosPath.substr(0, slash + 1);
+    auto host = HostPathOf(machine, network, folder.size() == 3 ? folder : folder.substr(0, slash));
+    ASSERT_TRUE(host) << "no folder for " << file.dosPath;
+    std::ofstream(*host / file.dosPath.substr(slash + 1), std::ios::binary) << file.text;
+}
+
+class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(ScenarioTest, RunsAsDescribed) {
+    const Scenario& s = GetParam();
+    SCOPED_TRACE(s.description);
+    TemporaryFolder folder;
+    const fs::path machine = folder.path() / "pc";
+    const fs::path network = folder.path() / "net";
+    fs::create_directories(network);
+
+    app::PcCommand create;
+    create.kind = app::PcCommand::Kind::create;
+    create.machine = machine.string();
+    create.profile = s.profile;
+    create.date = s.date;
+    create.time = s.time;
+    create.noAutoexec = s.noAutoexec;
+    if (s.networkDrive) {
+        create.maps.push_back({*s.networkDrive, network.string()});
+    }
+    ASSERT_EQ(app::CreateMachineCommand(create), 0);
+    const fs::path autoexec = machine / "drives" / "C" / "AUTOEXEC.BAT";
+    const bool hadAutoexec = fs::exists(autoexec);
+    const std::string ownAutoexec = hadAutoexec ? ReadAll(autoexec) : std::string();
+    for (const ScenarioFile& file : s.files) {
+        PutFile(machine, network, file);
+    }
+    auto made = sim::ReadMachineFile(machine / "machine.toml");
+    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
+    const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
+
+    app::PcCommand run;
+    run.kind = s.boot ? app::PcCommand::Kind::boot : app::PcCommand::Kind::run;
+    run.machine = machine.string();
+    run.run.headless = true;
+    run.run.time = app::TimeChoice::virtualTime;
+    if (s.keys) {
+        run.run.keysFile = (s.folder / *s.keys).string();
+    }
+    const fs::path screen = folder.path() / "screen.txt";
+    run.run.screenFile = screen.string();
+    run.run.commandTail = s.tail;
+    run.run.startDirectory = s.cwd;
+    run.run.environment = s.environment;
+    run.run.maxBoots = s.maxBoots;
+    EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
+
+    const std::string lastScreen = ReadAll(screen);
+    for (const std::string& text : s.screenTexts) {
+        EXPECT_NE(lastScreen.find(text), std::string::npos)
+            << "not on the last screen: " << text << "\n"
+            << lastScreen;
+    }
+    if (s.database) {
+        const auto path = HostPathOf(machine, network, *s.database);
+        ASSERT_TRUE(path) << "no results database " << *s.database;
+        const auto lines = Lines(ReadAll(*path));
+        if (s.databaseLines) {
+            EXPECT_EQ(static_cast<int>(lines.size()), *s.databaseLines);
+        }
+        ASSERT_GE(lines.size(), 2u);
+        const auto labels = DatabaseLabels(lines.front());
+        const auto values = DatabaseValues(lines.back());
+        ASSERT_EQ(labels.size(), 33u);
+        ASSERT_EQ(values.size(), 33u) << lines.back();
+        for (const auto& [label, value] : s.fields) {
+            const auto at = std::find(labels.begin(), labels.end(), label);
+            ASSERT_NE(at, labels.end()) << "no field " << label;
+            EXPECT_EQ(values[static_cast<std::size_t>(at - labels.begin())], value) << label;
+        }
+    }
+    for (const std::string& path : s.absent) {
+        EXPECT_FALSE(HostPathOf(machine, network, path)) << path << " is left";
+    }
+    for (const std::string& path : s.present) {
+        EXPECT_TRUE(HostPathOf(machine, network, path)) << path << " is missing";
+    }
+    if (s.category) {
+        static const std::map<std::string, int> kNumbers = {{"One", 1},  {"Two", 2},  {"Three", 3},
+                                                            {"Four", 4}, {"Five", 5}, {"Six", 6}};
+        ASSERT_TRUE(kNumbers.count(*s.category)) << *s.category;
+        const std::string categoryText =
+            ReadAll(fs::path(std::getenv("HORVIL_DIST_DIR")) /
+                    ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
+        EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"), std::string::npos)
+            << lastScreen;
+        bool stored = false;
+        for (const fs::path& place : {machine / "drives" / "C" / "Y2K", network}) {
+            for (const auto& entry : fs::directory_iterator(place)) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
+                    ReadAll(entry.path()).find(categoryText) != std::string::npos) {
+                    stored = true;
+                }
+            }
+        }
+        EXPECT_TRUE(stored) << "no stored report with the text of category " << *s.category;
+    }
+    if (s.autoexecKept) {
+        EXPECT_EQ(fs::exists(autoexec), hadAutoexec);
+        if (hadAutoexec) {
+            EXPECT_EQ(ReadAll(autoexec), ownAutoexec);
+        }
+    }
+    if (s.clocksActual) {
+        auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
+        auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+        const auto expected =
+            MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - madeAt);
+        for (const std::string& line : Lines(app::MachineReport(pc))) {
+            const auto blank = line.find(' ');
+            const std::string layer = line.substr(0, blank);
+            if (layer != "CMOS" && layer != "BIOS" && layer != "OS") {
+                continue;
+            }
+            const auto moment = MomentOf(line.substr(blank + 1, 10), line.substr(blank + 12, 8));
+            EXPECT_LE(abs(moment - expected), seconds(5)) << line;
+        }
+    }
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Scenario>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,
+                         ::testing::ValuesIn(ReadScenarios(HORVIL_SCENARIO_DIR)), NameOf);
+
+}  // namespace
+}  // namespace horvil::scenarios
