@@ -7,6 +7,7 @@
 
 #include "platform/testing/fake_pc.h"
 #include "tests/restart_test.h"
+#include "tests/run_setup_for_tests.h"
 #include "tests/status_messages_for_tests.h"
 
 namespace horvil {
@@ -17,17 +18,6 @@ using testing::WaitAnswerer;
 
 constexpr const char* kMarkerLine = "@Rem Horvil created this temporary file.\r\n";
 
-void SetHome(RunLocations& locations, const std::string& drive, const std::string& dir) {
-    locations.homeDrive = drive;
-    locations.homeDir = dir;
-    locations.homeSep = dir == "\\" ? "" : "\\";
-}
-void SetWork(RunLocations& locations, const std::string& drive, const std::string& dir) {
-    locations.workDrive = drive;
-    locations.workDir = dir;
-    locations.workSep = dir == "\\" ? "" : "\\";
-}
-
 // A machine with the home location D:\NET\Y2K\ and the working location
 // C:\TEMP\, run from C:. The command interpreter copies as COMMAND's Copy
 // does ("Copy <file> <directory>"), noting where the cursor stood.
@@ -36,8 +26,8 @@ protected:
     Migration() {
         fake.files.AddDirectory("D:\\NET\\Y2K");
         fake.files.AddDirectory("C:\\TEMP");
-        SetHome(run.locations, "D:", "\\NET\\Y2K");
-        SetWork(run.locations, "C:", "\\TEMP");
+        testing::SetHomeLocation(run.locations, "D:", "\\NET\\Y2K");
+        testing::SetWorkLocation(run.locations, "C:", "\\TEMP");
         run.locations.runDrive = "C:";
         SetAutoexecNames(run.locations);
         fake.commands.handler = [this](std::string_view line) {
@@ -147,7 +137,7 @@ TEST_F(Migration, CopiesFromHomeToTheWorkingDirectoryWithOneCommandEach) {
 }
 
 TEST_F(Migration, CopiesTheProgramFileEvenWhenItIsNotFoundAndToARootAsDriveAndBackslash) {
-    SetWork(run.locations, "C:", "\\");
+    testing::SetWorkLocation(run.locations, "C:", "\\");
     CopyProgramFiles(run);
     EXPECT_EQ(fake.commands.lines(),
               std::vector<std::string>{"Copy D:\\NET\\Y2K\\Horvil.exe C:\\"});
@@ -169,7 +159,7 @@ TEST_F(Migration, DeletesTheCopiesFromTheWorkingLocationOnly) {
 }
 
 TEST_F(Migration, AnOrdinaryFirstRunFromItsHomeDeletesNothing) {
-    SetWork(run.locations, "D:", "\\NET\\Y2K");
+    testing::SetWorkLocation(run.locations, "D:", "\\NET\\Y2K");
     PutCompanions("D:\\NET\\Y2K\\");
     const std::vector<std::string> before = fake.files.Paths();
     DeleteLocalCopies(run);
@@ -193,8 +183,8 @@ TEST_F(Migration, AfterARestartFromTheCopiesOnlyWhatWasCopiedIsDeleted) {
         for (const std::string& path : fake.files.Paths()) {
             machine.files.Put(path, fake.files.Content(path));
         }
-        SetHome(after.locations, "C:", "\\TEMP");
-        SetWork(after.locations, "C:", "\\TEMP");
+        testing::SetHomeLocation(after.locations, "C:", "\\TEMP");
+        testing::SetWorkLocation(after.locations, "C:", "\\TEMP");
         if (byOptionB) {
             after.options.restartRun = true;
         } else {
@@ -212,7 +202,7 @@ TEST_F(Migration, AfterARestartFromTheCopiesOnlyWhatWasCopiedIsDeleted) {
 }
 
 TEST_F(Migration, AfterARestartWithoutAnEarlierCopyTheInstallationStays) {
-    SetWork(run.locations, "D:", "\\NET\\Y2K");
+    testing::SetWorkLocation(run.locations, "D:", "\\NET\\Y2K");
     run.options.restartRun = true;
     PutCompanions("D:\\NET\\Y2K\\");
     // Copying onto the home location itself records nothing.
@@ -226,7 +216,7 @@ TEST_F(Migration, AfterARestartWithoutAnEarlierCopyTheInstallationStays) {
 }
 
 TEST_F(Migration, ARecordThatIsNotOursDeletesNothing) {
-    SetHome(run.locations, "C:", "\\TEMP");
+    testing::SetHomeLocation(run.locations, "C:", "\\TEMP");
     run.options.restartRun = true;
     PutCompanions("C:\\TEMP\\");
     fake.files.Put("C:\\TEMP\\~Y2KCopy.Tmp", "Horvil.exe\r\nY2Kmd.Dat\r\n");

@@ -11,12 +11,14 @@
 
 #include "platform/testing/fake_pc.h"
 #include "tests/restart_test.h"
+#include "tests/run_setup_for_tests.h"
 #include "tests/status_messages_for_tests.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::LinesOf;
 using testing::WaitAnswerer;
 
 std::string ReadGolden(int variant) {
@@ -26,29 +28,14 @@ std::string ReadGolden(int variant) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> LinesOf(const std::string& content) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        const std::size_t end = content.find("\r\n", start);
-        lines.push_back(content.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // Home D:\NET\Y2K\, working location C:\TEMP\, command line /C, run from C:,
 // the DOS clock at 1999-12-31 23:59:55.
 class TempAutoexec : public ::testing::Test {
 protected:
     TempAutoexec() {
         RunLocations& l = run.locations;
-        l.homeDrive = "D:";
-        l.homeDir = "\\NET\\Y2K";
-        l.homeSep = "\\";
-        l.workDrive = "C:";
-        l.workDir = "\\TEMP";
-        l.workSep = "\\";
+        testing::SetHomeLocation(l, "D:", "\\NET\\Y2K");
+        testing::SetWorkLocation(l, "C:", "\\TEMP");
         l.runDrive = "C:";
         l.commandLine = "/C";
         SetAutoexecNames(l);
