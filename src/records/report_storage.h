@@ -1,7 +1,9 @@
-// Storing a report under the next free name Y2Kataaa.Rpt ... in the data
-// location, after making sure it can be written.
+// Storing a report under the next free name Y2Kataaa.Rpt ... Y2Katzzz.Rpt in
+// the data location, after making sure it can be written: the operator may
+// retry, name another drive and path, or give up.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +11,23 @@
 
 namespace horvil {
 
+// How many names the three letters give: 26 * 26 * 26.
+inline constexpr int kReportNameCount = 17576;
+// Creations of a stored report tried before the run is ended.
+inline constexpr int kReportCreateAttempts = 101;
+
+// The stored report name of number 0 (Y2Kataaa.Rpt) to kReportNameCount - 1
+// (Y2Katzzz.Rpt).
+std::string StoredReportName(int number);
+
 // True when `mappedPath` can be written; the operator may retry, give a new
-// path, or give up (false).
+// path (kept in `mappedPath` for the rest of the run), or give up (false).
 bool MappedDriveReady(Run& run);
-// Copies the report; returns the stored name (without the directory). Ends
-// the run when it cannot store.
+
+// Copies the report line by line under the first free name; returns the
+// stored name (without the directory). A name is taken in one step with the
+// file's creation, so two machines storing at the same moment never write
+// into one file. Ends the run when it cannot store.
 std::string StoreReport(Run& run, std::string_view sourceFile);
 
 }  // namespace horvil

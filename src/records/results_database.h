@@ -1,14 +1,34 @@
 // The results database "Horvil.Dat": one line per run in the data location,
 // shared by many machines; and the fatal end of a run that cannot go on.
+//
+// The file is comma-separated text: a header line of the 33 labels, written
+// by the run that creates the file, then one line per run of the 33 values,
+// each between double quotes. Every line goes in with one locked append, so
+// machines writing at the same moment never tear or mix each other's lines.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "run/run.h"
 
 namespace horvil {
 
+inline constexpr std::string_view kResultsDatabaseName = "Horvil.Dat";
+// Opens of the database tried before the results are given up.
+inline constexpr int kDatabaseOpenAttempts = 101;
+
+// The header line and the data line of a record, each with its CR LF.
+std::string DatabaseHeaderLine(const RunRecord& record);
+std::string DatabaseDataLine(const RunRecord& record);
+
+// Appends the run's line (and the header to a new file). Does nothing under
+// option P or when the results were given up already; may end the run when
+// the data location cannot be reached and the operator gives up.
 void WriteResultsDatabase(Run& run);
+
+// Files "Incomplete" and the message, announces it, writes the database line
+// and shows the final screen; the program ends with exit code 1.
 [[noreturn]] void EndRunIncomplete(Run& run, std::string_view message);
 
 }  // namespace horvil

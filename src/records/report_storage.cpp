@@ -1,0 +1,200 @@
+#include "records/report_storage.h"
+
+#include "options/working_location.h"
+#include "records/report.h"
+#include "records/results_database.h"
+#include "records/transfer_file.h"
+#include "screen/banners.h"
+#include "screen/file_checks.h"
+#include "screen/frames.h"
+#include "screen/line_editor.h"
+#include "screen/read_key.h"
+#include "screen/screen_text.h"
+#include "tests/finish.h"
+
+namespace horvil {
+
+namespace {
+
+namespace colour = platform::colour;
+
+constexpr int kLetters = 26;
+constexpr char kFirstLetter = 'a';
+constexpr std::string_view kNamePrefix = "Y2Kat";
+constexpr std::string_view kNameSuffix = ".Rpt";
+// The very first name is looked for in this spelling; the file system does
+// not tell the two apart.
+constexpr std::string_view kFirstNameSuffix = ".rpt";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kBackslash = '\\';
+constexpr std::string_view kKeyLine = "Esc - Abort    F2 - Retry    F3 - Change";
+
+// The new drive and path field.
+constexpr int kPathRow = 11;
+constexpr int kPathColumn = 14;
+constexpr int kPathMinimum = 2;
+constexpr int kPathMaximum = 64;
+
+void ShowMissingDriveBox(Run& run, const std::string& copy) {
+    run.pc.screen.SetColour(colour::brightWhite, colour::red);
+    DrawFrame(run.pc, 8, 15, 66, 16);
+    CentreText(run.pc, 9, "The mapped drive and path specified");
+    CentreText(run.pc, 11, "\"" + copy + "\" does not exist.");
+    CentreText(run.pc, 13, "Save test results to a different location?");
+    CentreText(run.pc, 15, kKeyLine);
+}
+
+void DimKeyLine(Run& run) {
+    run.pc.screen.SetColour(colour::darkGrey, colour::red);
+    CentreText(run.pc, 15, kKeyLine);
+}
+
+void WaitForRetry(Run& run, const std::string& copy) {
+    DimKeyLine(run);
+    run.pc.screen.SetColour(colour::yellow, colour::blue);
+    DrawFrame(run.pc, 8, 10, 71, 11);
+    CentreText(run.pc, 9, "Please press a key when ready to retry");
+    run.pc.screen.Locate(10, 22);
+    run.pc.screen.Print("The mapped drive:  " + copy, false);
+    ReadKey(run.pc, run.status, run.actualTime, run.options);
+}
+
+void AskForNewPath(Run& run, std::string& copy) {
+    DimKeyLine(run);
+    run.pc.screen.SetColour(colour::yellow, colour::blue);
+    DrawFrame(run.pc, 8, 12, 69, 12);
+    CentreText(run.pc, 9, "Please enter the new drive and path");
+    EditField(run.pc, "", kPathRow, kPathColumn, kPathMinimum, kPathMaximum, true, copy,
+              run.options, run.status);
+    run.locations.mappedPath = copy;
+    if (copy.empty() || copy.back() != kBackslash) {
+        run.locations.mappedPath += kBackslash;
+    }
+}
+
+// The first name from `number` on that no file in `directory` holds; none
+// when all are taken.
+std::optional<int> FirstFreeName(Run& run, const std::string& directory, int number) {
+    for (; number < kReportNameCount; ++number) {
+        std::string name = StoredReportName(number);
+        if (number == 0) {
+            name.replace(name.size() - kFirstNameSuffix.size(), kFirstNameSuffix.size(),
+                         kFirstNameSuffix);
+        }
+        if (!FileExists(run.pc, directory + name)) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+// Copies every line of the open source into the open destination.
+bool CopyLines(platform::Files& files, platform::FileHandle source,
+               platform::FileHandle destination) {
+    for (;;) {
+        auto line = files.ReadLine(source);
+        if (!line) {
+            return false;
+        }
+        if (!line.value()) {
+            return true;
+        }
+        std::string bytes = *line.value();
+        bytes += kLineEnd;
+        if (!files.Write(destination, bytes)) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+std::string StoredReportName(int number) {
+    std::string letters(3, kFirstLetter);
+    letters[0] = static_cast<char>(kFirstLetter + number / (kLetters * kLetters));
+    letters[1] = static_cast<char>(kFirstLetter + number / kLetters % kLetters);
+    letters[2] = static_cast<char>(kFirstLetter + number % kLetters);
+    return std::string(kNamePrefix) + letters + std::string(kNameSuffix);
+}
+
+bool MappedDriveReady(Run& run) {
+    std::string copy = run.locations.mappedPath;
+    for (;;) {
+        if (CanCreateFileIn(run.pc, copy)) {
+            return true;
+        }
+        run.status.gridShown = false;
+        ShowMissingDriveBox(run, copy);
+        const std::string key = ReadKey(run.pc, run.status, run.actualTime, run.options);
+        if (key == keycode::escape) {
+            const std::string transient =
+                run.locations.WorkLocation() + std::string(kTransientReportName);
+            if (!run.options.justData && FileExists(run.pc, transient)) {
+                run.pc.files.Delete(transient);
+            }
+            return false;
+        }
+        if (key == keycode::f2) {
+            WaitForRetry(run, copy);
+        } else if (key == keycode::f3) {
+            AskForNewPath(run, copy);
+        }
+    }
+}
+
+std::string StoreReport(Run& run, std::string_view sourceFile) {
+    if (!MappedDriveReady(run)) {
+        run.status.resultsNotSaved = true;
+        EndRunIncomplete(run, "Can't find mapped drive");
+    }
+    ResetScreen(run.pc);
+    ShowTitleBanner(run.pc);
+    if (!run.status.savingLeftover) {
+        RedrawResultsGrid(run);
+    }
+    if (!FileExists(run.pc, sourceFile)) {
+        EndRunIncomplete(run, "Can't find temporary report file");
+    }
+    const std::string& directory = run.locations.mappedPath;
+    platform::Files& files = run.pc.files;
+    auto source = files.Open(sourceFile, platform::OpenMode::input);
+    if (!source) {
+        EndRunIncomplete(run, "Can't open temporary report file");
+    }
+    for (int attempt = 1; attempt <= kReportCreateAttempts;) {
+        const std::optional<int> number = FirstFreeName(run, directory, 0);
+        if (!number) {
+            files.Close(source.value());
+            EndRunIncomplete(run, "Can't write report.  Out of names");
+        }
+        const std::string name = StoredReportName(*number);
+        const std::string destinationPath = directory + name;
+        auto destination = files.Open(destinationPath, platform::OpenMode::createNew);
+        if (!destination) {
+            // A name taken since it was looked at is another machine's: the
+            // next free name is tried without counting an attempt.
+            if (destination.error() != platform::FileError::fileExists) {
+                ++attempt;
+            }
+            continue;
+        }
+        const bool copied = CopyLines(files, source.value(), destination.value());
+        const bool closed = files.Close(destination.value()).ok();
+        if (copied && closed) {
+            files.Close(source.value());
+            return name;
+        }
+        // A copy that broke off is removed and made again from the start.
+        files.Delete(destinationPath);
+        ++attempt;
+        files.Close(source.value());
+        source = files.Open(sourceFile, platform::OpenMode::input);
+        if (!source) {
+            EndRunIncomplete(run, "Can't open temporary report file");
+        }
+    }
+    files.Close(source.value());
+    TerminateRun(run, "Time out writing to network");
+}
+
+}  // namespace horvil

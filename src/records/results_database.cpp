@@ -1,0 +1,148 @@
+#include "records/results_database.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "records/migration.h"
+#include "records/report_storage.h"
+#include "run/announce_step.h"
+#include "screen/end_program.h"
+#include "screen/file_checks.h"
+#include "tests/test_catalogue.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kSeparator = ", ";
+constexpr char kQuote = '"';
+constexpr char kQuoteStandIn = '\'';
+// Names tried for the new file that carries the header into place.
+constexpr int kHeaderFileNames = 100;
+constexpr int kIncompleteExitCode = 1;
+
+// The value as written between the quotes: the format has no escape for a
+// double quote, so one that reaches a value becomes a single quote.
+std::string QuotedValue(const std::string& value) {
+    std::string text = value;
+    std::replace(text.begin(), text.end(), kQuote, kQuoteStandIn);
+    return kQuote + text + kQuote;
+}
+
+std::string HeaderFileName(const std::string& directory, int number) {
+    return directory + "~Y2KH" + std::to_string(number) + ".Tmp";
+}
+
+// Puts a new database holding only the header line in place, in one step:
+// the header is written to a file of its own and renamed to the database's
+// name, which fails when another machine created the database meanwhile.
+// True when the database now exists (by this machine or another).
+bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std::string& path,
+                      const std::string& header) {
+    for (int number = 0; number < kHeaderFileNames; ++number) {
+        const std::string name = HeaderFileName(directory, number);
+        auto created = pc.files.Open(name, platform::OpenMode::createNew);
+        if (!created) {
+            if (created.error() == platform::FileError::fileExists) {
+                continue;  // another machine's header file
+            }
+            return false;
+        }
+        const bool written =
+            pc.files.Write(created.value(), header).ok() && pc.files.Commit(created.value()).ok();
+        const bool closed = pc.files.Close(created.value()).ok();
+        const bool renamed = written && closed && pc.files.Rename(name, path).ok();
+        if (!renamed) {
+            pc.files.Delete(name);
+            return written && closed && FileExists(pc, path);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string DatabaseHeaderLine(const RunRecord& record) {
+    std::string line;
+    for (int number = 1; number <= field::count; ++number) {
+        if (number > 1) {
+            line += kSeparator;
+        }
+        line += record.Label(number);
+    }
+    return line + std::string(kLineEnd);
+}
+
+std::string DatabaseDataLine(const RunRecord& record) {
+    std::string line;
+    for (int number = 1; number <= field::count; ++number) {
+        if (number > 1) {
+            line += kSeparator;
+        }
+        line += QuotedValue(record.Value(number));
+    }
+    return line + std::string(kLineEnd);
+}
+
+void WriteResultsDatabase(Run& run) {
+    if (run.options.personalUse || run.status.resultsNotSaved) {
+        return;
+    }
+    if (!MappedDriveReady(run)) {
+        run.status.testsIncomplete = true;
+        run.status.gridShown = false;
+        run.status.resultsNotSaved = true;
+        AnnounceStep(run, step::question, "Couldn't find mapped drive");
+        DeleteLocalCopies(run);
+        ShowFinalScreen(run);
+        EndProgram(run.pc, run.options, run.log, kIncompleteExitCode);
+    }
+    const std::string& directory = run.locations.mappedPath;
+    const std::string path = directory + std::string(kResultsDatabaseName);
+    bool headerPending = false;
+    if (!FileExists(run.pc, path)) {
+        const std::string header = DatabaseHeaderLine(run.record);
+        headerPending = !PlaceNewDatabase(run.pc, directory, path, header);
+    }
+    std::optional<platform::FileHandle> handle;
+    for (int attempt = 0; attempt < kDatabaseOpenAttempts && !handle; ++attempt) {
+        auto opened = run.pc.files.Open(path, platform::OpenMode::append);
+        if (opened) {
+            handle = opened.value();
+        }
+    }
+    if (!handle) {
+        run.status.resultsNotSaved = true;
+        AnnounceStep(run, step::question, "Could not open " + path + " to save the test results");
+        return;
+    }
+    bool written = true;
+    if (headerPending) {
+        written = run.pc.files.AppendRecord(*handle, DatabaseHeaderLine(run.record)).ok();
+    }
+    written = written && run.pc.files.AppendRecord(*handle, DatabaseDataLine(run.record)).ok();
+    written = run.pc.files.Close(*handle).ok() && written;
+    if (!written) {
+        run.status.resultsNotSaved = true;
+        AnnounceStep(run, step::question, "Could not write " + path + " to save the test results");
+        return;
+    }
+    TraceValue(run, 0, "Wrote data file succesfully");
+}
+
+void EndRunIncomplete(Run& run, std::string_view message) {
+    DeleteLocalCopies(run);
+    run.status.testsIncomplete = true;
+    run.status.gridShown = false;
+    TraceValue(run, field::finishFlag, "Incomplete");
+    TraceValue(run, field::finishMessage, message);
+    AnnounceStep(run, step::question, message);
+    WriteResultsDatabase(run);
+    ShowFinalScreen(run);
+    // The final screen comes back only when a restart did not take place.
+    EndProgram(run.pc, run.options, run.log, kIncompleteExitCode);
+}
+
+}  // namespace horvil

@@ -1,0 +1,25 @@
+// The installation's two settings that the test report prints: the test
+// provider's name and the testing site's name, read from "Horvil.Ini" in the
+// program's home location ("Provider=" and "Site=" lines).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace horvil {
+
+inline constexpr std::string_view kSiteSettingsName = "Horvil.Ini";
+
+struct SiteSettings {
+    std::string providerName;
+    std::string siteName;
+};
+
+// The settings of `homeLocation` (ending in a backslash). A missing file or
+// line gives an empty name; other lines are ignored; the first line of each
+// kind counts.
+SiteSettings ReadSiteSettings(platform::Pc& pc, std::string_view homeLocation);
+
+}  // namespace horvil
