@@ -8,10 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/interrupts.h"
 #include "platform/ports.h"
+#include "platform/program_end.h"
 #include "platform/sim/dos_services.h"
 #include "platform/sim/rtc_registers.h"
 
@@ -305,6 +309,202 @@ TEST(ProfileClockTest, TableCoversEveryProfile) {
         tabled.emplace_back(row.profile);
     }
     EXPECT_EQ(tabled, listed);
+}
+
+// ---- The machine's state across Save and Open ----
+
+ChipClock ChipClockNow(Machine& machine) {
+    return ReadChipClock(machine.chip(), machine.clock().Now());
+}
+
+std::unique_ptr<Machine> Reopen(const fs::path& directory) {
+    auto opened = Machine::Open(directory, TimeBaseKind::virtualTime);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        ADD_FAILURE() << *error;
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<Machine>>(opened));
+}
+
+TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    auto machine = MakeAndOpen(directory, "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    // Half a second into the chip's second, so the phase shows too.
+    machine->clock().LetPass(machine->chip().NextUpdate() - machine->clock().Now() +
+                             std::chrono::milliseconds(500));
+    const ChipClock before = ChipClockNow(*machine);
+    const MachineTime phase = machine->clock().Now() - machine->chip().State().lastUpdate;
+    ASSERT_FALSE(machine->Save().has_value());
+    machine.reset();
+
+    machine = Reopen(directory);
+    ASSERT_NE(machine, nullptr);
+    ChipClock expected = before;
+    expected.seconds = static_cast<std::uint8_t>(before.seconds + 3);
+    ASSERT_LT(NumberOfBcd(before.seconds), 56) << "the test needs no minute carry";
+    ASSERT_TRUE(IsBcd(expected.seconds));
+    EXPECT_EQ(ChipClockNow(*machine), expected);
+    EXPECT_EQ(machine->clock().Now() - machine->chip().State().lastUpdate, phase);
+}
+
+TEST(MachineStateTest, MidnightPendingAtSaveReachesDosAfterOpen) {
+    // Saved two seconds before midnight: the chip, the BIOS tick count and
+    // midnight count and DOS's day count all come back, so DOS counts the
+    // midnight that falls during the warm boot.
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    auto machine = MakeAndOpen(directory, "no-century-logic");
+    ASSERT_NE(machine, nullptr);
+    SetDosDate(*machine, 1999, 12, 31);
+    SetDosTime(*machine, 23, 59, 58);
+    platform::Pc& pc = machine->pc();
+    constexpr std::uint8_t kCmosRamByte = 0x40;
+    pc.ports.Out(platform::kCmosIndexPort, kCmosRamByte);
+    pc.ports.Out(platform::kCmosDataPort, 0x5A);
+    machine.reset();
+
+    machine = Reopen(directory);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(ReadLayers(*machine), (LayerReading{0x19, "1900-01-01", "2000-01-01"}));
+    const Registers time =
+        CallInterrupt(*machine, platform::kDosInterrupt, MakeWord(kDosGetTime, 0));
+    EXPECT_EQ(HighByte(time.cx), 0);
+    EXPECT_EQ(LowByte(time.cx), 0);
+    EXPECT_LE(HighByte(time.dx), 2);
+    machine->pc().ports.Out(platform::kCmosIndexPort, kCmosRamByte);
+    EXPECT_EQ(machine->pc().ports.In(platform::kCmosDataPort), 0x5A);
+}
+
+// ---- Program starts and restarts ----
+
+// The restart program: MOV AX,0040h; MOV DS,AX; MOV AX,1234h; MOV [0072h],AX;
+// JMP FAR FFFF:0000.
+constexpr std::string_view kRestartProgram{
+    "\xB8\x40\x00\x8E\xD8\xB8\x34\x12\xA3\x72\x00\xEA\x00\x00\xFF\xFF", 16};
+
+bool WriteDosFile(platform::Files& files, std::string_view path, std::string_view bytes) {
+    auto handle = files.Open(path, platform::OpenMode::output);
+    if (!handle) {
+        return false;
+    }
+    const bool written = files.Write(handle.value(), bytes).ok();
+    return files.Close(handle.value()).ok() && written;
+}
+
+struct ProgramStartSeen {
+    std::string commandTail;
+    std::uint8_t warmStartFlagLow = 0;
+    std::uint8_t warmStartFlagHigh = 0;
+};
+
+TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgain) {
+    ScratchFolder scratch;
+    auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    std::vector<ProgramStartSeen> starts;
+    machine->SetProgramRunner([&starts](platform::Pc& pc) {
+        ProgramStartSeen seen;
+        seen.commandTail = pc.environment.CommandTail();
+        seen.warmStartFlagLow = pc.memory.ReadByte(platform::kWarmStartFlagAddress);
+        seen.warmStartFlagHigh = pc.memory.ReadByte(
+            {platform::kWarmStartFlagAddress.segment,
+             static_cast<std::uint16_t>(platform::kWarmStartFlagAddress.offset + 1)});
+        starts.push_back(seen);
+        if (starts.size() == 1) {
+            EXPECT_TRUE(WriteDosFile(pc.files, "C:\\AUTOEXEC.BAT",
+                                     "@echo off\r\nC:\r\ncd \\Y2K\r\nHorvil.exe /R AFTER\r\n"));
+            EXPECT_TRUE(WriteDosFile(pc.files, "C:\\~Y2KBoot.Com", kRestartProgram));
+            pc.commands.Run("C:\\~Y2KBoot.Com");
+            ADD_FAILURE() << "the restart program came back";
+            return 1;
+        }
+        return 0;
+    });
+
+    const MachineOutcome outcome = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe /C", {}, 8);
+
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].commandTail, " /C");
+    EXPECT_EQ(starts[1].commandTail, " /R AFTER");
+    // The restart program set the warm-start flag; the POST cleared it.
+    EXPECT_EQ(starts[1].warmStartFlagLow, 0);
+    EXPECT_EQ(starts[1].warmStartFlagHigh, 0);
+    EXPECT_EQ(outcome.kind, MachineOutcome::Kind::prompt);
+    EXPECT_EQ(outcome.boots, 1);
+    EXPECT_EQ(outcome.exitCode, 0);
+    // The batch changed to C:\Y2K before the start and the machine stays there.
+    auto& commands = dynamic_cast<SimCommandInterpreter&>(machine->pc().commands);
+    EXPECT_EQ(commands.PromptText(), "C:\\Y2K>");
+}
+
+TEST(MachineRestartTest, StartLimitStopsAMachineThatRestartsForever) {
+    ScratchFolder scratch;
+    auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    int calls = 0;
+    machine->SetProgramRunner([&calls](platform::Pc& pc) -> int {
+        ++calls;
+        if (calls == 1) {
+            EXPECT_TRUE(WriteDosFile(pc.files, "C:\\AUTOEXEC.BAT", "C:\\Y2K\\Horvil.exe\r\n"));
+        }
+        throw platform::MachineRestart{};
+    });
+
+    const MachineOutcome outcome = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe", {}, 3);
+
+    EXPECT_EQ(outcome.kind, MachineOutcome::Kind::bootLimit);
+    EXPECT_EQ(outcome.boots, 3);
+    EXPECT_EQ(calls, 4);  // the first start and one after each of the three boots
+    const std::string message = Machine::BootLimitMessage(3);
+    EXPECT_NE(message.find("3 machine starts"), std::string::npos) << message;
+    EXPECT_NE(message.find("--max-boots"), std::string::npos) << message;
+}
+
+// ---- The printer LPT1 ----
+
+TEST(MachinePrinterTest, FilePrinterAppendsLinesWithCrLfAcrossOpens) {
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    auto machine = MakeAndOpen(directory, "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    platform::Printer& printer = machine->pc().printer;
+    ASSERT_TRUE(printer.Open());
+    EXPECT_TRUE(printer.SendLine("FIRST \xC4\xC4"));
+    EXPECT_TRUE(printer.Send("\x0C"));
+    EXPECT_TRUE(printer.Close());
+    machine.reset();
+
+    machine = Reopen(directory);
+    ASSERT_NE(machine, nullptr);
+    ASSERT_TRUE(machine->pc().printer.Open());
+    EXPECT_TRUE(machine->pc().printer.SendLine("SECOND"));
+    EXPECT_TRUE(machine->pc().printer.Close());
+
+    std::ifstream in(directory / "lpt1.txt", std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(printed, "FIRST \xC4\xC4\r\n\x0CSECOND\r\n");
+}
+
+TEST(MachinePrinterTest, NoPrinterFailsEveryCall) {
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
+    auto read = ReadMachineFile(directory / "machine.toml");
+    ASSERT_TRUE(std::holds_alternative<MachineFile>(read));
+    MachineFile file = std::get<MachineFile>(read);
+    file.settings.printer = PrinterSetting{PrinterSetting::Kind::none, {}};
+    ASSERT_FALSE(WriteMachineFile(directory / "machine.toml", file).has_value());
+
+    auto machine = Reopen(directory);
+    ASSERT_NE(machine, nullptr);
+    platform::Printer& printer = machine->pc().printer;
+    EXPECT_FALSE(printer.Open());
+    EXPECT_FALSE(printer.SendLine("LINE"));
+    EXPECT_FALSE(printer.Send("\x0C"));
+    EXPECT_FALSE(printer.Close());
+    EXPECT_FALSE(fs::exists(directory / "lpt1.txt"));
 }
 
 }  // namespace
