@@ -1,3 +1,6 @@
+// The restart test for test 11 and its skip path, and the tables set at
+// "Initializing variables". (The file name keeps clear of the "_test.cpp"
+// ending that marks a test program.)
 #include "tests/restart_test.h"
 
 #include <string>
