@@ -120,7 +120,7 @@ TEST_F(StorageFixture, NameTakenByAnotherMachineAtTheSameMomentMovesOnToTheNext)
     int creates = 0;
     fake.files.faultHook = [&](FileOperation operation,
                                std::string_view path) -> std::optional<FileError> {
-        if (operation == FileOperation::open && path == Reports("Y2Kataaa.Rpt") && ++creates == 2) {
+        if (operation == FileOperation::open && path == Reports("Y2Kataaa.Rpt") && ++creates == 1) {
             // The look for the name (spelt ".rpt") found it free; by the
             // creation another machine has it.
             fake.files.Put(Reports("Y2Kataaa.Rpt"), "the other machine's report\r\n");
