@@ -97,10 +97,9 @@ public:
 private:
     enum class Handled { done, refused, unlisted, ignored };
 
-    const std::string& NamedEntry(int number) const {
-        static const std::string kNone;
+    std::string NamedEntry(int number) const {
         if (number < 1 || number > ReportFileNames::kCapacity) {
-            return kNone;
+            return {};
         }
         return run_.reportNames.Entry(number);
     }
