@@ -11,6 +11,7 @@
 namespace horvil {
 namespace {
 
+using testing::BehaviourWith;
 using testing::ClockBehaviour;
 using testing::kEscape;
 using testing::LayeredTestRun;
@@ -116,28 +117,22 @@ struct LayerCase {
     std::vector<std::string> messages;
 };
 
-ClockBehaviour With(void (*change)(ClockBehaviour&)) {
-    ClockBehaviour behaviour;
-    change(behaviour);
-    return behaviour;
-}
-
 // Each layer's behaviour decides its own outcome, and the run goes on.
 TEST(CenturyTests, OutcomesFollowEachLayersBehaviour) {
     const LayerCase cases[] = {
         {"a chip that keeps century 19",
-         With([](ClockBehaviour& b) { b.biosWritesCentury = false; }),
+         BehaviourWith([](ClockBehaviour& b) { b.biosWritesCentury = false; }),
          {kFail, kFail, kPass, kFail},
          {"The BIOS failed to set the CMOS to the year 2000",
           "The BIOS incorrectly reports the year 2000",
           "The OS correctly accepts the year 2000 value", "OS failed to set the CMOS chip"}},
         {"an OS that refuses the year 2000",
-         With([](ClockBehaviour& b) { b.dosRefusesYear2000 = true; }),
+         BehaviourWith([](ClockBehaviour& b) { b.dosRefusesYear2000 = true; }),
          {kPass, kPass, kFail, kFail},
          {"The BIOS can set the CMOS to the year 2000", "The BIOS Properly reflects the year 2000",
           "The OS does not accept the year 2000 value", "OS failed to set the CMOS chip"}},
         {"an OS that does not pass its date to the chip",
-         With([](ClockBehaviour& b) { b.dosWritesChip = false; }),
+         BehaviourWith([](ClockBehaviour& b) { b.dosWritesChip = false; }),
          {kPass, kPass, kPass, kFail},
          {"The BIOS can set the CMOS to the year 2000", "The BIOS Properly reflects the year 2000",
           "The OS correctly accepts the year 2000 value", "OS failed to set the CMOS chip"}},

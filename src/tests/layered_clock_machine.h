@@ -33,6 +33,13 @@ struct ClockBehaviour {
     bool dosWritesChip = true;         // the DOS sets reach the chip
 };
 
+// The sound machine's behaviour with one change made.
+inline ClockBehaviour BehaviourWith(void (*change)(ClockBehaviour&)) {
+    ClockBehaviour behaviour;
+    change(behaviour);
+    return behaviour;
+}
+
 // A moment of one clock in plain numbers.
 struct Moment {
     int century = 19;

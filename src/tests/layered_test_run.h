@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,14 @@ struct LayeredTestRun {
         run.actualTimeTaken = true;
         DrawResultsGrid(machine.pc(), run.options);
         run.status.gridShown = true;
-        // The stamp keeps the real time while the clocks hold test values.
-        machine.pc().StartTicks([this] { AdvanceStamp(run.actualTime); });
+        // The stamp keeps the real time while the clocks hold test values; a
+        // run that would reach its time limit ends the test instead of hanging.
+        machine.pc().StartTicks([this] {
+            if (++run.elapsedSeconds > kTimeLimitSeconds) {
+                throw std::runtime_error("the run has reached its time limit");
+            }
+            AdvanceStamp(run.actualTime);
+        });
     }
 
     // Every log line: the chip's date, " / ", its time, " / ", the text.
