@@ -3,6 +3,11 @@
 # Warnings as errors, and the sanitizers when asked for, on one of our targets.
 function(horvil_target_settings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+    # GCC 12 reports string concatenations of the standard library as
+    # overlapping copies when it optimises (GCC bug 105329): a false alarm.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(HORVIL_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                                  -fno-sanitize-recover=undefined

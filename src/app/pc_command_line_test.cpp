@@ -1,0 +1,79 @@
+// horvil-pc's command line: a wrong host option is one clear line and the
+// usage, exit status 2; a good one reaches the command untouched.
+#include "app/pc_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace horvil::app {
+namespace {
+
+std::variant<PcCommand, PcCommandLineEnd> Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "horvil-pc");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    return ParsePcCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct BadOptionCase {
+    std::vector<std::string> arguments;
+    std::string named;  // what the error line must mention
+};
+
+class BadHostOptionTest : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadHostOptionTest, OneLineAndTheUsageWithExitTwo) {
+    const auto parsed = Parse(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<PcCommandLineEnd>(parsed));
+    const auto& end = std::get<PcCommandLineEnd>(parsed);
+    EXPECT_EQ(end.exitCode, 2);
+    const auto lineEnd = end.text.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    const std::string line = end.text.substr(0, lineEnd);
+    EXPECT_EQ(line.rfind("horvil-pc: ", 0), 0u) << line;
+    EXPECT_NE(line.find(GetParam().named), std::string::npos) << line;
+    EXPECT_LT(line.size(), 100u) << line;
+    // A blank line, then the usage.
+    EXPECT_EQ(end.text.substr(lineEnd, 2), "\n\n");
+    EXPECT_NE(end.text.find("Usage: horvil-pc", lineEnd), std::string::npos) << end.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PcCommandLine, BadHostOptionTest,
+    ::testing::Values(BadOptionCase{{}, "subcommand"}, BadOptionCase{{"frob"}, "frob"},
+                      BadOptionCase{{"create"}, "MACHINE"},
+                      BadOptionCase{{"create", "pc", "--date", "1999-3-12"}, "--date"},
+                      BadOptionCase{{"create", "pc", "--time", "25:00"}, "--time"},
+                      BadOptionCase{{"create", "pc", "--map", "C=/tmp"}, "--map"},
+                      BadOptionCase{{"create", "pc", "--profile"}, "--profile"},
+                      BadOptionCase{{"clock", "pc", "--date", "2000-01-01"}, "--time"},
+                      BadOptionCase{{"install", "pc"}, "DOSDIR"},
+                      BadOptionCase{{"show", "pc", "--frobnicate"}, "--frobnicate"},
+                      BadOptionCase{{"show", "pc", "--", "/C"}, "--"},
+                      BadOptionCase{{"run", "pc", "--max-boots", "0"}, "--max-boots"},
+                      BadOptionCase{{"run", "pc", "--max-boots", "many"}, "--max-boots"},
+                      BadOptionCase{{"run", "pc", "--speed", "-1"}, "--speed"},
+                      BadOptionCase{{"boot", "pc", "--sound", "loud"}, "--sound"},
+                      BadOptionCase{{"run", "pc", "--env", "NOEQUALS"}, "--env"},
+                      BadOptionCase{{"run", "pc", "--keys", "/nonexistent/keys.txt"}, "--keys"}));
+
+TEST(PcCommandLineTest, RunTakesItsOptionsAndTheTailAfterTheDashes) {
+    const auto parsed = Parse({"run", "pc", "--headless", "--max-boots", "3", "--env", "A=B=C",
+                               "--cwd", "A:\\", "--", "/C", "--odd", "REPORT1.RPT"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(parsed));
+    const auto& command = std::get<PcCommand>(parsed);
+    EXPECT_EQ(command.kind, PcCommand::Kind::run);
+    EXPECT_EQ(command.machine, "pc");
+    EXPECT_TRUE(command.run.headless);
+    EXPECT_EQ(command.run.maxBoots, 3);
+    EXPECT_EQ(command.run.environment, std::vector<std::string>{"A=B=C"});
+    EXPECT_EQ(command.run.startDirectory, "A:\\");
+    EXPECT_EQ(command.run.commandTail, "/C --odd REPORT1.RPT");
+}
+
+}  // namespace
+}  // namespace horvil::app
