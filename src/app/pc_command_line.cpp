@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <regex>
 
 namespace horvil::app {
@@ -52,7 +54,15 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
                 run.speed = speed;
             },
             "real time, N times faster")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                return end != text.c_str() && *end == '\0' && value > 0
+                           ? std::string()
+                           : "wants a number above 0, got " + text;
+            },
+            "N"));
     command.add_option("--cwd", run.startDirectory, "start directory (default C:\\Y2K)");
     command.add_option("--env", run.environment, "environment of the first start, NAME=VALUE")
         ->check(CLI::Validator(
@@ -72,7 +82,14 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
             },
             "MODE"));
     command.add_option("--max-boots", run.maxBoots, "starts to follow at most (default 8)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const bool digits = !text.empty() && text.size() < 10 &&
+                                    text.find_first_not_of("0123456789") == std::string::npos;
+                return digits && std::stoi(text) > 0 ? std::string()
+                                                     : "wants a whole number above 0, got " + text;
+            },
+            "N"));
 }
 
 }  // namespace
@@ -139,6 +156,16 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     boot->add_option("MACHINE", result.machine, "machine directory")->required();
     AddRunOptions(*boot, result.run);
 
+    // A first word that names no command is named as such, not as a missing
+    // command.
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    if (!arguments.empty() && arguments.front().rfind('-', 0) != 0 &&
+        std::none_of(commands.begin(), commands.end(), [&](const CLI::App* command) {
+            return command->get_name() == arguments.front();
+        })) {
+        return PcCommandLineEnd{
+            2, "horvil-pc: unknown command " + arguments.front() + "\n\n" + app.help()};
+    }
     try {
         std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
         app.parse(reversed);

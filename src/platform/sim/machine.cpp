@@ -308,6 +308,8 @@ MachineOutcome Machine::RunFromPrompt(std::string_view directory, std::string_vi
 void Machine::SetClock(const ChipClock& clock) {
     const MachineTime now = clock_->Now();
     WriteChipClock(chip_, clock, now);
+    // A BIOS that keeps the century in its memory takes the new one too.
+    biosData_.SetCenturyCopy(clock.century);
     const DosTime time{static_cast<std::uint8_t>(NumberOfBcd(clock.hours)),
                        static_cast<std::uint8_t>(NumberOfBcd(clock.minutes)),
                        static_cast<std::uint8_t>(NumberOfBcd(clock.seconds)), 0};
@@ -325,8 +327,8 @@ void Machine::SetClock(const ChipClock& clock) {
 std::string_view NewMachineAutoexec() {
     return "@ECHO OFF\r\n"
            "REM The machine's own start-up file.\r\n"
-           "PROMPT $P$G\r\n"
-           "PATH C:\\DOS;C:\\\r\n"
+           "SET PROMPT=$P$G\r\n"
+           "SET PATH=C:\\DOS;C:\\\r\n"
            "SET TEMP=C:\\\r\n";
 }
 

@@ -41,9 +41,9 @@ std::optional<MachineLock> MachineLock::Acquire(const MachineDirectory& director
         return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? "the machine " + directory.root().string() +
-                                           " is in use by another run"
-                                     : ErrnoText("cannot lock the machine", path);
+        error = errno == EWOULDBLOCK
+                    ? "the machine " + directory.root().string() + " is in use by another run"
+                    : ErrnoText("cannot lock the machine", path);
         ::close(fd);
         return std::nullopt;
     }
@@ -69,9 +69,12 @@ MachineLock::~MachineLock() {
 
 std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& path,
                                                  std::string_view content) {
-    const auto folder = path.parent_path().empty() ? std::filesystem::path(".")
-                                                   : path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const auto folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy.
+    std::string temporaryName(".");
+    temporaryName.append(path.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / temporaryName).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         return ErrnoText("cannot create a temporary file beside", path);
