@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/headless_front_end.h"
 #include "app/machine_command.h"
 #include "app/machine_report.h"
+#include "app/system_runner.h"
 #include "platform/sim/machine.h"
 #include "scenario.h"
 
@@ -68,6 +70,84 @@ void PutFile(const fs::path& machine, const fs::path& network, const ScenarioFil
     std::ofstream(*host / file.dosPath.substr(slash + 1), std::ios::binary) << file.text;
 }
 
+app::PcCommand RunCommandOf(const fs::path& machine, const fs::path& folder, const fs::path& screen,
+                            const ScenarioRun& r) {
+    app::PcCommand run;
+    run.kind = r.boot ? app::PcCommand::Kind::boot : app::PcCommand::Kind::run;
+    run.machine = machine.string();
+    run.run.headless = true;
+    run.run.time = app::TimeChoice::virtualTime;
+    if (r.keys) {
+        run.run.keysFile = (folder / *r.keys).string();
+    }
+    run.run.screenFile = screen.string();
+    run.run.commandTail = r.tail;
+    run.run.startDirectory = r.cwd;
+    run.run.environment = r.environment;
+    run.run.maxBoots = r.maxBoots;
+    return run;
+}
+
+// The run as horvil-pc makes it, but keeping the front end so that the tones
+// it recorded can be counted afterwards; the exit status and the count.
+std::pair<int, std::size_t> RunCountingTones(const app::PcCommand& command) {
+    headless::KeyScript script;
+    if (command.run.keysFile) {
+        script = headless::ReadKeyScriptFile(*command.run.keysFile);
+    }
+    headless::ScriptPlayer player(std::move(script));
+    app::HeadlessFrontEnd* front = nullptr;
+    auto opened = sim::Machine::Open(command.machine, sim::TimeBaseKind::virtualTime, 1.0,
+                                     [&](sim::Machine& machine) {
+                                         auto made = std::make_unique<app::HeadlessFrontEnd>(
+                                             machine, player, fs::path(*command.run.screenFile));
+                                         front = made.get();
+                                         return made;
+                                     });
+    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
+        return {app::exitcode::machineUnusable, 0};
+    }
+    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    machine.SetProgramRunner(app::RunSystemProgramStart);
+    sim::EnvironmentBlock extra;
+    for (const auto& entry : command.run.environment) {
+        const auto equals = entry.find('=');
+        extra.Set(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    int status = app::exitcode::scriptFailed;
+    try {
+        const auto outcome = machine.RunFromPrompt(command.run.startDirectory,
+                                                   command.run.commandTail.empty()
+                                                       ? "Horvil.exe"
+                                                       : "Horvil.exe " + command.run.commandTail,
+                                                   extra, command.run.maxBoots);
+        player.CheckFinished();
+        status = outcome.kind == sim::MachineOutcome::Kind::bootLimit ? app::exitcode::incomplete
+                                                                      : outcome.exitCode;
+    } catch (const headless::ScriptFailure&) {
+        machine.Save();
+    }
+    return {status, front->tones().tones().size()};
+}
+
+// Lines of `log` after their "date / time / " part.
+std::vector<std::string> LoggedSteps(const std::vector<std::string>& log) {
+    std::vector<std::string> steps;
+    for (const std::string& line : log) {
+        const auto second = line.find(" / ", line.find(" / ") + 1);
+        steps.push_back(second == std::string::npos ? line : line.substr(second + 3));
+    }
+    return steps;
+}
+
+void InsertDiskette(const fs::path& machine) {
+    auto read = sim::ReadMachineFile(machine / "machine.toml");
+    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(read));
+    auto file = std::get<sim::MachineFile>(read);
+    file.settings.drives.at('A').inserted = true;
+    ASSERT_FALSE(sim::WriteMachineFile(machine / "machine.toml", file));
+}
+
 class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ScenarioTest, RunsAsDescribed) {
@@ -92,28 +172,45 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     const fs::path autoexec = machine / "drives" / "C" / "AUTOEXEC.BAT";
     const bool hadAutoexec = fs::exists(autoexec);
     const std::string ownAutoexec = hadAutoexec ? ReadAll(autoexec) : std::string();
+    if (s.diskette) {
+        InsertDiskette(machine);
+    }
+    for (const std::string& folderName : s.install) {
+        app::PcCommand install;
+        install.kind = app::PcCommand::Kind::install;
+        install.machine = machine.string();
+        install.dosDirectory = folderName;
+        ASSERT_EQ(app::CarryOutPcCommand(install), 0) << "install " << folderName;
+    }
     for (const ScenarioFile& file : s.files) {
         PutFile(machine, network, file);
+    }
+    const fs::path screen = folder.path() / "screen.txt";
+    for (const ScenarioRun& earlier : s.before) {
+        SCOPED_TRACE("earlier run " + earlier.tail);
+        ASSERT_EQ(app::RunMachineCommand(RunCommandOf(machine, s.folder, screen, earlier)),
+                  earlier.exitCode)
+            << ReadAll(screen);
     }
     auto made = sim::ReadMachineFile(machine / "machine.toml");
     ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
     const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
 
-    app::PcCommand run;
-    run.kind = s.boot ? app::PcCommand::Kind::boot : app::PcCommand::Kind::run;
-    run.machine = machine.string();
-    run.run.headless = true;
-    run.run.time = app::TimeChoice::virtualTime;
-    if (s.keys) {
-        run.run.keysFile = (s.folder / *s.keys).string();
+    ScenarioRun main;
+    main.tail = s.tail;
+    main.keys = s.keys;
+    main.cwd = s.cwd;
+    main.environment = s.environment;
+    main.boot = s.boot;
+    main.maxBoots = s.maxBoots;
+    const app::PcCommand run = RunCommandOf(machine, s.folder, screen, main);
+    if (s.tones) {
+        const auto [status, tones] = RunCountingTones(run);
+        EXPECT_EQ(status, s.exitCode);
+        EXPECT_EQ(tones, static_cast<std::size_t>(*s.tones)) << "tones sounded";
+    } else {
+        EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
     }
-    const fs::path screen = folder.path() / "screen.txt";
-    run.run.screenFile = screen.string();
-    run.run.commandTail = s.tail;
-    run.run.startDirectory = s.cwd;
-    run.run.environment = s.environment;
-    run.run.maxBoots = s.maxBoots;
-    EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
 
     const std::string lastScreen = ReadAll(screen);
     for (const std::string& text : s.screenTexts) {
@@ -139,6 +236,31 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
             EXPECT_EQ(values[static_cast<std::size_t>(at - labels.begin())], value) << label;
         }
     }
+    for (const std::string& text : s.screenAbsent) {
+        EXPECT_EQ(lastScreen.find(text), std::string::npos)
+            << "on the last screen: " << text << "\n"
+            << lastScreen;
+    }
+    if (s.log) {
+        const auto path = HostPathOf(machine, network, *s.log);
+        ASSERT_TRUE(path) << "no log " << *s.log;
+        const auto lines = Lines(ReadAll(*path));
+        const auto steps = LoggedSteps(lines);
+        auto at = steps.begin();
+        for (const std::string& step : s.logLines) {
+            at = std::find(at, steps.end(), step);
+            EXPECT_NE(at, steps.end()) << "not logged (in this order): " << step;
+            if (at == steps.end()) {
+                break;
+            }
+            ++at;
+        }
+        if (s.logSessions) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "**********          Starting New Session          **********"),
+                      *s.logSessions);
+        }
+    }
     for (const std::string& path : s.absent) {
         EXPECT_FALSE(HostPathOf(machine, network, path)) << path << " is left";
     }
@@ -152,10 +274,14 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         const std::string categoryText =
             ReadAll(fs::path(std::getenv("HORVIL_DIST_DIR")) /
                     ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
-        EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"), std::string::npos)
-            << lastScreen;
+        if (s.categoryOnScreen) {
+            EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"),
+                      std::string::npos)
+                << lastScreen;
+        }
         bool stored = false;
-        for (const fs::path& place : {machine / "drives" / "C" / "Y2K", network}) {
+        for (const fs::path& place :
+             {machine / "drives" / "C" / "Y2K", machine / "drives" / "A", network}) {
             for (const auto& entry : fs::directory_iterator(place)) {
                 const std::string name = entry.path().filename().string();
                 if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
@@ -167,9 +293,11 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         EXPECT_TRUE(stored) << "no stored report with the text of category " << *s.category;
     }
     if (s.autoexecKept) {
-        EXPECT_EQ(fs::exists(autoexec), hadAutoexec);
-        if (hadAutoexec) {
-            EXPECT_EQ(ReadAll(autoexec), ownAutoexec);
+        // Put back by a rename, the file may carry another spelling of its name.
+        const auto kept = HostPathOf(machine, network, "C:\\AUTOEXEC.BAT");
+        EXPECT_EQ(kept.has_value(), hadAutoexec);
+        if (hadAutoexec && kept) {
+            EXPECT_EQ(ReadAll(*kept), ownAutoexec);
         }
     }
     if (s.clocksActual) {
@@ -200,6 +328,8 @@ std::string NameOf(const ::testing::TestParamInfo<Scenario>& info) {
     return name;
 }
 
+// The folder may hold no scenario yet (a fresh checkout being extended).
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScenarioTest);
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,
                          ::testing::ValuesIn(ReadScenarios(HORVIL_SCENARIO_DIR)), NameOf);
 
