@@ -132,8 +132,7 @@ void ShowDocumentsAndFirstScreen(Run& run) {
 void OpenLog(Run& run) {
     run.locations.logPath = run.locations.WorkLocation() + ProductFile(".Log");
     if (!run.log.Open(run.pc.files, run.locations.logPath)) {
-        EndAfterUnexpectedFailure(run,
-                                  "the log file " + run.locations.logPath + " could not be opened");
+        EndAfterUnexpectedFailure(run, "cannot open " + run.locations.logPath);
     }
     if (!run.options.restartRun && !AfterOwnRestart(run)) {
         run.log.WriteLine(kSessionSeparator);
