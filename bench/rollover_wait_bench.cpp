@@ -1,74 +1,84 @@
 // Host time that one simulated minute of the rollover wait loop costs on
-// virtual time. Each pass reads the clocks as the system's wait loop does:
+// virtual time, on a whole simulated PC (a machine directory made as
+// `horvil-pc create` makes one, opened on virtual time). Each pass reads the
+// clocks as the system's wait loop does, through the machine's own services:
 // the CMOS date and time through ports 70h/71h (with the update wait before
 // every register), the BIOS date and time (INT 1Ah 04h, 02h), the DOS date
-// and time, a key poll and the CMOS minutes.
+// and time (INT 21h 2Ah, 2Ch), a key poll and the CMOS minutes. The program's
+// once-a-second tick runs throughout.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
-#include <initializer_list>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
-#include "platform/call_gate.h"
 #include "platform/interrupts.h"
-#include "platform/sim/bios_clock.h"
-#include "platform/sim/cmos_ports.h"
-#include "platform/sim/time_base.h"
+#include "platform/ports.h"
+#include "platform/sim/dos_services.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/rtc_registers.h"
 
 namespace horvil::sim {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::kCmosDataPort;
 using platform::kCmosIndexPort;
+using platform::MakeWord;
 using platform::Registers;
 
-constexpr MachineTime kStart = std::chrono::seconds(1000);
 constexpr MachineTime kSimulatedMinute = std::chrono::minutes(1);
+// Half a minute before the rollover: the minute measured holds the midnight.
+constexpr ChipClock kBeforeMidnight{0x19, 0x99, 0x12, 0x31, 0x23, 0x59, 0x30, 6};
 
-// INT 1Ah to the BIOS. INT 21h reaches no DOS yet: its calls cost their
-// interrupt time only until the DOS services are wired in here.
-class BenchInterrupts final : public platform::Interrupts {
+// A new machine in a scratch folder, open on virtual time; the folder goes
+// when the bench machine does.
+class BenchMachine {
 public:
-    BenchInterrupts(platform::CallGate& gate, BiosClock& bios) : Interrupts(gate), bios_(bios) {}
-
-protected:
-    Registers DoCall(std::uint8_t vector, const Registers& in) override {
-        if (vector == platform::kBiosClockInterrupt) {
-            return bios_.Call(in);
+    BenchMachine() {
+        char pattern[] = "/tmp/horvil-bench-XXXXXX";
+        scratch_ = ::mkdtemp(pattern);
+        fs::create_directories(scratch_ / "dist");
+        NewMachine made;
+        made.clock = kBeforeMidnight;
+        made.distFolder = scratch_ / "dist";
+        if (auto error = CreateMachine(scratch_ / "pc", made)) {
+            throw std::runtime_error(*error);
         }
-        return in;
+        auto opened = Machine::Open(scratch_ / "pc", TimeBaseKind::virtualTime);
+        if (auto* error = std::get_if<std::string>(&opened)) {
+            throw std::runtime_error(*error);
+        }
+        machine_ = std::move(std::get<std::unique_ptr<Machine>>(opened));
+        machine_->pc().StartTicks([this] { ++timerTicks_; });
     }
-
-private:
-    BiosClock& bios_;
-};
-
-struct Machine {
-    Machine()
-        : time(kStart),
-          programTime(time),
-          gate(programTime, ticks),
-          chip(CenturyAt99To00::untouched, FreshRtcChipState(kStart)),
-          data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart}),
-          bios(chip, data, DefaultProfile(), time),
-          ports(gate, chip, time),
-          interrupts(gate, bios) {
-        WriteChipClock(chip, {0x19, 0x99, 0x12, 0x31, 0x23, 0x59, 0x55, 6}, kStart);
-        ticks.Register([this] { ++timerTicks; }, programTime.Elapsed());
+    ~BenchMachine() {
+        machine_.reset();
+        std::error_code ignored;
+        fs::remove_all(scratch_, ignored);
     }
+    BenchMachine(const BenchMachine&) = delete;
+    BenchMachine& operator=(const BenchMachine&) = delete;
+
+    MachineTime Now() { return machine_->clock().Now(); }
+    int timerTicks() const { return timerTicks_; }
 
     // The system's register read: wait while the update is in progress, then
     // select and read the register.
     std::uint8_t ReadCmosRegister(std::uint8_t index) {
+        platform::Ports& ports = machine_->pc().ports;
         do {
             ports.Out(kCmosIndexPort, kStatusA);
         } while ((ports.In(kCmosDataPort) & kUpdateInProgressBit) != 0);
         ports.Out(kCmosIndexPort, index);
         return ports.In(kCmosDataPort);
     }
-    Registers CallInterrupt(std::uint8_t vector, std::uint16_t ax) {
+    Registers CallInterrupt(std::uint8_t vector, std::uint8_t function) {
         Registers in;
-        in.ax = ax;
-        return interrupts.Call(vector, in);
+        in.ax = MakeWord(function, 0);
+        return machine_->pc().interrupts.Call(vector, in);
     }
 
     void Pass(bool pollKeyboard) {
@@ -77,52 +87,51 @@ struct Machine {
               kMinutesRegister, kSecondsRegister}) {
             benchmark::DoNotOptimize(ReadCmosRegister(index));
         }
-        benchmark::DoNotOptimize(CallInterrupt(platform::kBiosClockInterrupt, 0x0400));
-        benchmark::DoNotOptimize(CallInterrupt(platform::kBiosClockInterrupt, 0x0200));
-        // The DOS date and time (INT 21h 2Ah, 2Ch); the DOS time is also what
-        // the wait compares.
-        benchmark::DoNotOptimize(CallInterrupt(platform::kDosInterrupt, 0x2A00));
-        benchmark::DoNotOptimize(CallInterrupt(platform::kDosInterrupt, 0x2C00));
+        benchmark::DoNotOptimize(CallInterrupt(platform::kBiosClockInterrupt, kBiosReadRtcDate));
+        benchmark::DoNotOptimize(CallInterrupt(platform::kBiosClockInterrupt, kBiosReadRtcTime));
+        // The DOS date and time; the DOS time is also what the wait compares.
+        benchmark::DoNotOptimize(CallInterrupt(platform::kDosInterrupt, kDosGetDate));
+        benchmark::DoNotOptimize(CallInterrupt(platform::kDosInterrupt, kDosGetTime));
         if (pollKeyboard) {
-            gate.Enter(platform::CallKind::keyboardPoll);
+            benchmark::DoNotOptimize(machine_->pc().keyboard.Poll());
         }
         benchmark::DoNotOptimize(ReadCmosRegister(kMinutesRegister));
     }
 
-    VirtualTimeBase time;
-    ProgramTime programTime;
-    platform::TickDelivery ticks;
-    platform::CallGate gate;
-    RtcChip chip;
-    BiosDataArea data;
-    BiosClock bios;
-    CmosPorts ports;
-    BenchInterrupts interrupts;
-    int timerTicks = 0;
+private:
+    fs::path scratch_;
+    std::unique_ptr<Machine> machine_;
+    int timerTicks_ = 0;
 };
 
 void RunSimulatedMinute(benchmark::State& state, bool pollKeyboard) {
     std::int64_t passes = 0;
+    std::int64_t ticks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto machine = std::make_unique<Machine>();
-        const MachineTime end = machine->time.Now() + kSimulatedMinute;
+        auto machine = std::make_unique<BenchMachine>();
+        const MachineTime end = machine->Now() + kSimulatedMinute;
         state.ResumeTiming();
-        while (machine->time.Now() < end) {
+        while (machine->Now() < end) {
             machine->Pass(pollKeyboard);
             ++passes;
         }
-        benchmark::DoNotOptimize(machine->timerTicks);
+        state.PauseTiming();
+        ticks += machine->timerTicks();
+        machine.reset();  // saves the machine file: not part of the wait
+        state.ResumeTiming();
     }
+    const auto iterations = static_cast<double>(state.iterations());
     state.counters["passesPerMinute"] =
-        benchmark::Counter(static_cast<double>(passes) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(passes) / iterations);
+    state.counters["ticksPerMinute"] = benchmark::Counter(static_cast<double>(ticks) / iterations);
 }
 
 // The wait loop as the system runs it: a key poll (1 ms) on every pass.
 void BM_RolloverWaitMinute(benchmark::State& state) {
     RunSimulatedMinute(state, true);
 }
-// The clock reads alone, without the key poll: about 25 times as many passes.
+// The clock reads alone, without the key poll: many more passes a minute.
 void BM_RolloverWaitMinuteWithoutKeyPoll(benchmark::State& state) {
     RunSimulatedMinute(state, false);
 }
