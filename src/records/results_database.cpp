@@ -90,6 +90,13 @@ void WriteResultsDatabase(Run& run) {
     if (run.options.personalUse || run.status.resultsNotSaved) {
         return;
     }
+    // A run that ends before its data location is fixed (a bad working
+    // directory, say) has no results to save and no place to save them:
+    // asking the operator for a drive would only confuse.
+    if (run.locations.mappedPath.empty()) {
+        run.status.resultsNotSaved = true;
+        return;
+    }
     if (!MappedDriveReady(run)) {
         run.status.testsIncomplete = true;
         run.status.gridShown = false;

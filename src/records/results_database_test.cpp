@@ -120,6 +120,16 @@ TEST_F(DatabaseFixture, OptionPAndResultsNotSavedWriteNothing) {
     EXPECT_FALSE(fake.files.Exists(kDatabase));
 }
 
+TEST_F(DatabaseFixture, ARunEndedBeforeItsDataLocationWasFixedAsksNothingAndSavesNothing) {
+    run.locations.mappedPath.clear();  // a fatal end before the start-up fixes it
+    const std::uint64_t screenBefore = fake.screen.version();
+    WriteResultsDatabase(run);
+    EXPECT_TRUE(run.status.resultsNotSaved);
+    EXPECT_EQ(fake.screen.version(), screenBefore) << "no mapped-drive box";
+    EXPECT_FALSE(fake.files.Exists("Horvil.Dat"));
+    EXPECT_FALSE(fake.files.Exists(kDatabase));
+}
+
 TEST_F(DatabaseFixture, OpenRetriedUpTo101AttemptsInAll) {
     fake.files.Put(kDatabase, kHeader);
     struct RetryCase {

@@ -97,7 +97,8 @@ TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) 
         }
         return std::optional<platform::FileError>{};
     };
-    EXPECT_EQ(ExitCode("Please enter the correct date and time"), 1);
+    // The end of a clean-up start is its normal end.
+    EXPECT_EQ(ExitCode("Please enter the correct date and time"), 0);
     EXPECT_EQ(statusAtFirstFileCall, "Please enter the correct date and time");
     EXPECT_EQ(run.record.Value(field::finishFlag), "");
     EXPECT_EQ(run.record.Value(field::finishMessage), "");
