@@ -96,12 +96,24 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
 
 bool IsDateArgument(const std::string& text) {
     static const std::regex pattern(R"(\d{4}-\d{2}-\d{2})");
-    return std::regex_match(text, pattern);
+    if (!std::regex_match(text, pattern)) {
+        return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 bool IsTimeArgument(const std::string& text) {
     static const std::regex pattern(R"(\d{2}:\d{2}:\d{2})");
-    return std::regex_match(text, pattern);
+    return std::regex_match(text, pattern) && std::stoi(text.substr(0, 2)) < 24 &&
+           std::stoi(text.substr(3, 2)) < 60 && std::stoi(text.substr(6, 2)) < 60;
 }
 
 std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const char* const* argv) {
@@ -211,10 +223,10 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
         result.maps.push_back(mapping);
     }
     if (result.date && !IsDateArgument(*result.date)) {
-        return refuse("--date wants CCYY-MM-DD, got " + *result.date);
+        return refuse("--date wants a date CCYY-MM-DD, got " + *result.date);
     }
     if (result.time && !IsTimeArgument(*result.time)) {
-        return refuse("--time wants hh:mm:ss, got " + *result.time);
+        return refuse("--time wants a time of day hh:mm:ss, got " + *result.time);
     }
     return result;
 }

@@ -56,7 +56,8 @@ struct PcCommandLineEnd {
 
 std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const char* const* argv);
 
-// "CCYY-MM-DD" and "hh:mm:ss" as the command line takes them.
+// "CCYY-MM-DD" (a day of the calendar) and "hh:mm:ss" (a time of day) as the
+// command line takes them.
 bool IsDateArgument(const std::string& text);
 bool IsTimeArgument(const std::string& text);
 
