@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,8 @@ struct ProgramStartSeen {
     std::string commandTail;
     std::uint8_t warmStartFlagLow = 0;
     std::uint8_t warmStartFlagHigh = 0;
+    std::optional<std::string> addedVariable;
+    MachineTime began{0};
 };
 
 TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgain) {
@@ -404,9 +407,12 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
     auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
     std::vector<ProgramStartSeen> starts;
-    machine->SetProgramRunner([&starts](platform::Pc& pc) {
+    Machine& running = *machine;
+    machine->SetProgramRunner([&starts, &running](platform::Pc& pc) {
         ProgramStartSeen seen;
+        seen.began = running.clock().Now();
         seen.commandTail = pc.environment.CommandTail();
+        seen.addedVariable = pc.environment.Get("HORVIL_TRIAL");
         seen.warmStartFlagLow = pc.memory.ReadByte(platform::kWarmStartFlagAddress);
         seen.warmStartFlagHigh = pc.memory.ReadByte(
             {platform::kWarmStartFlagAddress.segment,
@@ -423,11 +429,18 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
         return 0;
     });
 
-    const MachineOutcome outcome = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe /C", {}, 8);
+    const MachineOutcome outcome =
+        machine->RunFromPrompt("C:\\Y2K", "Horvil.exe /C", {{"HORVIL_TRIAL", "1"}}, 8);
 
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[0].commandTail, " /C");
     EXPECT_EQ(starts[1].commandTail, " /R AFTER");
+    // The first start's own variable; after the boot the machine's own
+    // environment again.
+    EXPECT_EQ(starts[0].addedVariable, "1");
+    EXPECT_EQ(starts[1].addedVariable, std::nullopt);
+    // A warm boot takes its time on virtual time.
+    EXPECT_GE(starts[1].began - starts[0].began, kVirtualBootTime);
     // The restart program set the warm-start flag; the POST cleared it.
     EXPECT_EQ(starts[1].warmStartFlagLow, 0);
     EXPECT_EQ(starts[1].warmStartFlagHigh, 0);
@@ -437,6 +450,36 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
     // The batch changed to C:\Y2K before the start and the machine stays there.
     auto& commands = dynamic_cast<SimCommandInterpreter&>(machine->pc().commands);
     EXPECT_EQ(commands.PromptText(), "C:\\Y2K>");
+}
+
+TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
+    auto read = ReadMachineFile(directory / "machine.toml");
+    ASSERT_TRUE(std::holds_alternative<MachineFile>(read));
+    MachineFile file = std::get<MachineFile>(read);
+    file.settings.drives['A'].inserted = true;
+    ASSERT_FALSE(WriteMachineFile(directory / "machine.toml", file).has_value());
+    fs::copy_file(directory / "drives" / "C" / "Y2K" / "Horvil.exe",
+                  directory / "drives" / "A" / "HORVIL.EXE");
+    std::ofstream(directory / "drives" / "A" / "AUTOEXEC.BAT", std::ios::binary)
+        << "@echo off\r\nHORVIL /A\r\n";
+
+    auto machine = Reopen(directory);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->BootDrive(), 'A');
+    std::vector<std::string> tails;
+    machine->SetProgramRunner([&tails](platform::Pc& pc) {
+        tails.push_back(pc.environment.CommandTail());
+        const Registers drive = pc.interrupts.Call(platform::kDosInterrupt,
+                                                   Registers{.ax = MakeWord(kDosCurrentDrive, 0)});
+        EXPECT_EQ(LowByte(drive.ax), 0) << "the current drive is A:";
+        return 0;
+    });
+    const MachineOutcome outcome = machine->Boot(2);
+    EXPECT_EQ(outcome.kind, MachineOutcome::Kind::prompt);
+    EXPECT_EQ(tails, std::vector<std::string>{" /A"});
 }
 
 TEST(MachineRestartTest, StartLimitStopsAMachineThatRestartsForever) {
