@@ -466,10 +466,17 @@ TEST_F(MainSequence, LogThatCannotBeOpenedEndsTheRunPrematurely) {
         }
         return std::nullopt;
     };
-    defaultKey = kEscape;  // no data location is known yet: the operator gives up on it
+    // No data location is known yet: nothing is saved and nothing is asked;
+    // the operator is told and may correct the date and time.
     EXPECT_EQ(Start("/CL"), 1);
-    ASSERT_FALSE(statusesSeen.empty());
-    EXPECT_EQ(statusesSeen.front(), "Unexpected failure: cannot open C:\\Y2K\\Horvil.Log");
+    EXPECT_TRUE(statusesSeen.empty());
+    ASSERT_GE(commandsRun.size(), 2u);
+    EXPECT_EQ(commandsRun[commandsRun.size() - 2].first, "Date");
+    EXPECT_EQ(commandsRun.back().first, "Time");
+    EXPECT_NE(commandsRun.front().second.find(
+                  "Error : Unexpected failure: cannot open C:\\Y2K\\Horvil.Log"),
+              std::string::npos)
+        << commandsRun.front().second;
 }
 
 }  // namespace
