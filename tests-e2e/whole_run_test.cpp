@@ -292,7 +292,7 @@ TEST(WholeRunTest, CarriesCenturyMachinePassesEveryTestAndIsRatedOne) {
         next = std::find(next, person.questions().end(), expected);
         ASSERT_NE(next, person.questions().end())
             << "question not asked in order: " << expected << "\n"
-            << person.log();
+            << person.log() << person.repeats() << " answers given twice";
         ++next;
     }
     EXPECT_EQ(std::count(person.questions().begin(), person.questions().end(),
