@@ -75,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, HostArgumentTest,
                                                      : std::string("HorvilPc");
                          });
 
-// Only the exact single arguments belong to the host: anything else reaches
-// the program, so a run starts (and, with no terminal, cannot).
+// Only the exact single arguments belong to the host: "--help /C" is the
+// program's own command line, which it refuses (a DOS option group never
+// begins with "--"), on the default machine it made for the run.
 TEST(HostArgumentTest, HelpWithMoreArgumentsIsTheProgramsCommandLine) {
     TemporaryFolder home;
     const ProgramResult run =
@@ -84,8 +85,8 @@ TEST(HostArgumentTest, HelpWithMoreArgumentsIsTheProgramsCommandLine) {
                                                       {"XDG_STATE_HOME", std::nullopt},
                                                       {"HORVIL_MACHINE", std::nullopt}});
     ASSERT_TRUE(run.exited());
+    EXPECT_EQ(run.exitCode(), 2);
     EXPECT_EQ(run.out.find("Usage: horvil"), std::string::npos) << run.out;
-    // The default machine was made for the run.
     EXPECT_TRUE(fs::exists(home.path() / ".local" / "state" / "horvil" / "pc" / "machine.toml"));
 }
 
