@@ -196,6 +196,58 @@ TEST_F(MenuFixture, F2WithoutTheDocumentOnlySoundsTheErrorTone) {
     EXPECT_EQ(screens[2], screens[1]);
 }
 
+TEST_F(MenuFixture, DocumentEntriesStandOneARowFromRowSevenAtColumnThirteen) {
+    struct Case {
+        bool special;
+        bool categories;
+        std::vector<std::string> rows;  // rows 7 onwards
+    };
+    const Case cases[] = {
+        {true,
+         true,
+         {"F1  - View The Quick-Help Screen", "F2  - View The Full Documentation",
+          "F3  - Special Instructions", "F4  - Category Definitions", "F10 - Exit The Program",
+          "Escape - Resume the Program"}},
+        {false,
+         false,
+         {"F1  - View The Quick-Help Screen", "F2  - View The Full Documentation",
+          "Categories Not Available", "F10 - Exit The Program", "Escape - Resume the Program"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.special ? "with Special.Doc" : "without Special.Doc and Y2Kat.Doc");
+        FakePc machine;
+        machine.files.AddDirectory("C:\\Y2K");
+        machine.files.SetCurrent('C', "\\Y2K");
+        machine.files.Put("C:\\Y2K\\Horvil.Doc", "The documentation\r\n");
+        if (c.special) {
+            machine.files.Put("C:\\Y2K\\Special.Doc", "The instructions\r\n");
+        }
+        if (c.categories) {
+            machine.files.Put("C:\\Y2K\\Y2Kat.Doc", "The categories\r\n");
+        }
+        horvil::Run other{machine.pc()};
+        other.locations = run.locations;
+        other.status.savingLeftover = true;
+        SetRunRecordLabels(other.record);
+        FedKeys fed(machine.keyboard);
+        std::vector<std::string> rows;
+        fed.onKey = [&]() {
+            if (rows.empty()) {
+                for (int row = 7; row < 7 + static_cast<int>(c.rows.size()); ++row) {
+                    rows.push_back(machine.screen.RowBytes(row));
+                }
+            }
+        };
+        fed.Escape();
+        int reportStatus = 0;
+        MainMenu(other, reportStatus);
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].substr(12, c.rows[i].size()), c.rows[i]) << "row " << 7 + i;
+        }
+    }
+}
+
 TEST_F(MenuFixture, UnknownStatusValueIsShownAsSignedText) {
     keys.Escape();
     Menu(-4);
