@@ -5,41 +5,10 @@
 
 #include <sys/stat.h>
 
-#include <set>
-
 #include "program_run.h"
 
 namespace horvil::e2e {
 namespace {
-
-std::set<std::string> FileNamesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file()) {
-            names.insert(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// The file of `folder` whose name is `name` without regard to case (a DOS
-// drive keeps the spelling that created a file).
-std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::string& name) {
-    for (const std::string& present : FileNamesIn(folder)) {
-        if (Lower(present) == Lower(name)) {
-            return folder / present;
-        }
-    }
-    return std::nullopt;
-}
 
 bool IsExecutable(const fs::path& path) {
     struct stat info {};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,35 @@ private:
 inline std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline std::set<std::string> FileNamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            names.insert(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+inline std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The file of `folder` whose name is `name` without regard to case (a DOS
+// drive keeps the spelling that created a file).
+inline std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::string& name) {
+    for (const std::string& present : FileNamesIn(folder)) {
+        if (Lower(present) == Lower(name)) {
+            return folder / present;
+        }
+    }
+    return std::nullopt;
 }
 
 // Applies the changes to this process's environment (in a child only).

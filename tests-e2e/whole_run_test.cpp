@@ -184,21 +184,6 @@ constexpr const char* kCorrectedComputer = "Bench 8";
 constexpr const char* kConfirmation = "Is this correct? (Y or N) ";
 constexpr int kConfirmationRow = 13;
 
-std::optional<fs::path> FindIgnoringCase(const fs::path& folder, std::string name) {
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (lower(entry.path().filename().string()) == lower(name)) {
-            return entry.path();
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(WholeRunTest, CarriesCenturyMachinePassesEveryTestAndIsRatedOne) {
     TemporaryFolder home;
     const fs::path machine = home.path() / "pc";
