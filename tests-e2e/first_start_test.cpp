@@ -18,6 +18,10 @@ struct StateCase {
     bool xdgStateHomeSet;  // else the default machine is under HOME
 };
 
+void PrintTo(const StateCase& state, std::ostream* out) {
+    *out << state.name;
+}
+
 class FirstStartTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(FirstStartTest, AboutBannerOnTheDefaultMachineThenTheTerminalComesBack) {

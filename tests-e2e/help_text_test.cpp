@@ -13,6 +13,10 @@ struct ProgramCase {
     const char* usageLine;  // how the help begins its usage
 };
 
+void PrintTo(const ProgramCase& program, std::ostream* out) {
+    *out << program.name;
+}
+
 class HostArgumentTest : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(HostArgumentTest, HelpGoesToStandardOutputAndExitsZero) {
