@@ -116,6 +116,23 @@ TEST_F(StorageFixture, MissingSourceEndsTheRun) {
     EXPECT_EQ(Store("C:\\Y2K\\NONE.RPT"), "ended: Can't find temporary report file");
 }
 
+TEST_F(StorageFixture, SourceThatIsThereButCannotBeOpenedEndsTheRun) {
+    // The existence check opens the file and gets it; the open for copying
+    // is refused.
+    int opens = 0;
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::open && path == kTransient && ++opens == 2) {
+            return FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(Store(), "ended: Can't open temporary report file");
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(opens, 2);
+    EXPECT_FALSE(fake.files.Exists(Reports("Y2Kataaa.Rpt")));
+}
+
 TEST_F(StorageFixture, NameTakenByAnotherMachineAtTheSameMomentMovesOnToTheNext) {
     int creates = 0;
     fake.files.faultHook = [&](FileOperation operation,
@@ -216,9 +233,11 @@ TEST_F(StorageFixture, F2RetriesAndShowsTheRedBoxAgainWhileTheDriveIsMissing) {
     FedKeys keys(fake.keyboard);
     keys.Extended(scan::f2).Character(' ').Extended(scan::f2).Character(' ');
     std::vector<std::string> row9;
+    std::vector<std::string> row10;
     int handed = 0;
     keys.onKey = [&]() {
         row9.push_back(fake.screen.RowBytes(9));
+        row10.push_back(fake.screen.RowBytes(10));
         if (++handed == 4) {
             fake.files.AddDirectory("N:\\LATER");  // mapped while the operator waits
         }
@@ -230,6 +249,11 @@ TEST_F(StorageFixture, F2RetriesAndShowsTheRedBoxAgainWhileTheDriveIsMissing) {
     EXPECT_NE(row9[1].find("Please press a key when ready to retry"), std::string::npos);
     EXPECT_NE(row9[2].find("The mapped drive and path specified"), std::string::npos);
     EXPECT_NE(row9[3].find("Please press a key when ready to retry"), std::string::npos);
+    // The retry box names the drive and path from column 22.
+    const std::string named = "The mapped drive:  N:\\LATER\\";
+    ASSERT_EQ(row10.size(), 4u);
+    EXPECT_EQ(row10[1].substr(21, named.size()), named);
+    EXPECT_EQ(row10[3].substr(21, named.size()), named);
 }
 
 TEST_F(StorageFixture, F3NewPathIsUsedAndKeptForLaterSaves) {

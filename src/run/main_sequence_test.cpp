@@ -419,6 +419,14 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"MigrationCancelled", "/CLXG", "Migration cancelled by operator",
                   [](MainSequence& m) { m.answers["Ready to migrate off the network"] = kEscape; },
                   "C:\\Horvil.Log"},
+        FatalCase{"MigrationFromTheDisketteCancelled", "/ALXGTC:\\TEMP",
+                  "Migration cancelled by operator",
+                  [](MainSequence& m) {
+                      StartFromDiskette(m);
+                      m.fake.files.AddDirectory("C:\\TEMP");
+                      m.answers["Ready to migrate to the hard drive"] = kEscape;
+                  },
+                  "C:\\TEMP\\Horvil.Log"},
         FatalCase{"TimeLimit", "/CLPW", "Took too long to run program:   3600 Seconds",
                   [](MainSequence& m) { m.EndAt("Checking for previous failed runs"); }},
         FatalCase{"NoTransferFileForTheLeftover", "/CL",
