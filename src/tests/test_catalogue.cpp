@@ -206,6 +206,9 @@ void ShowFinalScreen(Run& run) {
     ShowStatusBox(pc, CompletionMessage(run.status));
     if (!run.locations.categoryName.empty()) {
         ShowCategoryBox(run);
+        // The box covers the grid's clock rows: the waits from here on must
+        // not write the clock values into it.
+        run.status.gridShown = false;
     }
 
     const bool underWindows =

@@ -356,6 +356,23 @@ TEST(ShowFinalScreen, ShowsTheCategoryBoxWhenACategoryWasComputed) {
         (std::vector<NotedWait>{{"All tests were completed", std::string(kPressAnyKeyToClose)}}));
 }
 
+TEST(ShowFinalScreen, TheWaitsOverTheCategoryBoxLeaveItsClockRowsAlone) {
+    CatalogueRun t;
+    ScriptedAnswers answers(t.fake);
+    t.run.locations.categoryName = "Two";
+    t.run.status.gridShown = true;  // the grid under the box, its clocks running
+
+    EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
+
+    // Rows 12 and 14 hold the OS and ACTUAL clock values on the grid; inside
+    // the box they stay blank while the program waits for the key.
+    for (int row : {12, 14}) {
+        for (int column = 16; column <= 65; ++column) {
+            EXPECT_EQ(t.fake.screen.At(row, column).character, ' ') << row << "," << column;
+        }
+    }
+}
+
 TEST(ShowFinalScreen, WithoutACategoryNoBoxIsDrawn) {
     CatalogueRun t;
     ScriptedAnswers answers(t.fake);
