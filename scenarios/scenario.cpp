@@ -26,6 +26,18 @@ std::vector<std::string> Strings(const toml::node* node) {
     return out;
 }
 
+ScenarioRun ReadRun(toml::node_view<const toml::node> run) {
+    ScenarioRun r;
+    r.tail = run["tail"].value_or(std::string());
+    r.keys = run["keys"].value<std::string>();
+    r.cwd = run["cwd"].value_or(r.cwd);
+    r.environment = Strings(run["env"].node());
+    r.boot = run["boot"].value_or(false);
+    r.maxBoots = run["max-boots"].value_or(8);
+    r.exitCode = run["exit"].value_or(0);
+    return r;
+}
+
 Scenario ReadScenario(const std::filesystem::path& folder) {
     const toml::table root = toml::parse_file((folder / "scenario.toml").string());
     Scenario s;
@@ -46,13 +58,14 @@ Scenario ReadScenario(const std::filesystem::path& folder) {
                 {file["path"].value_or(std::string()), file["text"].value_or(std::string())});
         }
     }
-    const auto run = root["run"];
-    s.tail = run["tail"].value_or(std::string());
-    s.keys = run["keys"].value<std::string>();
-    s.cwd = run["cwd"].value_or(s.cwd);
-    s.environment = Strings(run["env"].node());
-    s.boot = run["boot"].value_or(false);
-    s.maxBoots = run["max-boots"].value_or(8);
+    s.run = ReadRun(root["run"]);
+    s.diskette = root["diskette"].value_or(false);
+    s.install = Strings(root["install"].node());
+    if (const toml::array* before = root["before"].as_array()) {
+        for (const toml::node& entry : *before) {
+            s.before.push_back(ReadRun(toml::node_view<const toml::node>(entry)));
+        }
+    }
     const auto expect = root["expect"];
     s.exitCode = expect["exit"].value_or(0);
     s.screenTexts = Strings(expect["screen"].node());
@@ -70,6 +83,24 @@ Scenario ReadScenario(const std::filesystem::path& folder) {
     s.present = Strings(expect["present"].node());
     s.autoexecKept = expect["autoexec-kept"].value_or(true);
     s.clocksActual = expect["clocks-actual"].value_or(true);
+    s.categoryOnScreen = expect["category-on-screen"].value_or(true);
+    s.screenAbsent = Strings(expect["screen-absent"].node());
+    s.log = expect["log"].value<std::string>();
+    s.logLines = Strings(expect["log-lines"].node());
+    if (auto sessions = expect["log-sessions"].value<int>()) {
+        s.logSessions = *sessions;
+    }
+    if (auto tones = expect["tones"].value<int>()) {
+        s.tones = *tones;
+    }
+    if (const toml::array* files = expect["file"].as_array()) {
+        for (const toml::node& entry : *files) {
+            const toml::table& file = *entry.as_table();
+            for (const std::string& text : Strings(file["contains"].node())) {
+                s.contents.push_back({file["path"].value_or(std::string()), text});
+            }
+        }
+    }
     return s;
 }
 

@@ -15,6 +15,17 @@ struct ScenarioFile {
     std::string text;
 };
 
+// One start of the program (or a boot) on the scenario's machine.
+struct ScenarioRun {
+    std::string tail;
+    std::optional<std::string> keys;
+    std::string cwd = "C:\\Y2K";
+    std::vector<std::string> environment;
+    bool boot = false;
+    int maxBoots = 8;
+    int exitCode = 0;
+};
+
 struct Scenario {
     std::string name;
     std::filesystem::path folder;
@@ -25,13 +36,12 @@ struct Scenario {
     bool noAutoexec = false;
     std::optional<char> networkDrive;
     std::vector<ScenarioFile> files;
-    // The run.
-    std::string tail;
-    std::optional<std::string> keys;
-    std::string cwd = "C:\\Y2K";
-    std::vector<std::string> environment;
-    bool boot = false;
-    int maxBoots = 8;
+    bool diskette = false;             // a diskette in A: before the runs
+    std::vector<std::string> install;  // DOS folders given the program files
+    // Runs on the same machine before the one the checks look at, each with
+    // the exit status it must end with (3 for a run stopped by its script).
+    std::vector<ScenarioRun> before;
+    ScenarioRun run;  // the run the checks look at; its status is exitCode
     // What must hold.
     int exitCode = 0;
     std::vector<std::string> screenTexts;
@@ -43,6 +53,13 @@ struct Scenario {
     std::vector<std::string> present;
     bool autoexecKept = true;
     bool clocksActual = true;
+    bool categoryOnScreen = true;           // the category box on the last screen
+    std::vector<std::string> screenAbsent;  // texts not on the last screen
+    std::optional<std::string> log;         // the log file ...
+    std::vector<std::string> logLines;      // ... holds these steps in this order
+    std::optional<int> logSessions;         // ... and this many separator lines
+    std::optional<int> tones;               // tones the main run sounded
+    std::vector<ScenarioFile> contents;     // files that must hold these texts
 };
 
 // Every scenario folder under `root`, by name.

@@ -185,6 +185,10 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     for (const ScenarioFile& file : s.files) {
         PutFile(machine, network, file);
     }
+    auto made = sim::ReadMachineFile(machine / "machine.toml");
+    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
+    const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
+
     const fs::path screen = folder.path() / "screen.txt";
     for (const ScenarioRun& earlier : s.before) {
         SCOPED_TRACE("earlier run " + earlier.tail);
@@ -192,18 +196,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
                   earlier.exitCode)
             << ReadAll(screen);
     }
-    auto made = sim::ReadMachineFile(machine / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
-    const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
-
-    ScenarioRun main;
-    main.tail = s.tail;
-    main.keys = s.keys;
-    main.cwd = s.cwd;
-    main.environment = s.environment;
-    main.boot = s.boot;
-    main.maxBoots = s.maxBoots;
-    const app::PcCommand run = RunCommandOf(machine, s.folder, screen, main);
+    const app::PcCommand run = RunCommandOf(machine, s.folder, screen, s.run);
     if (s.tones) {
         const auto [status, tones] = RunCountingTones(run);
         EXPECT_EQ(status, s.exitCode);
@@ -248,7 +241,11 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         const auto steps = LoggedSteps(lines);
         auto at = steps.begin();
         for (const std::string& step : s.logLines) {
-            at = std::find(at, steps.end(), step);
+            // A step, or a whole line with its date and time.
+            at = std::find_if(at, steps.end(), [&](const std::string& logged) {
+                return logged == step ||
+                       lines[static_cast<std::size_t>(&logged - steps.data())] == step;
+            });
             EXPECT_NE(at, steps.end()) << "not logged (in this order): " << step;
             if (at == steps.end()) {
                 break;
@@ -260,6 +257,12 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
                                  "**********          Starting New Session          **********"),
                       *s.logSessions);
         }
+    }
+    for (const ScenarioFile& file : s.contents) {
+        const auto path = HostPathOf(machine, network, file.dosPath);
+        ASSERT_TRUE(path) << file.dosPath << " is missing";
+        EXPECT_NE(ReadAll(*path).find(file.text), std::string::npos)
+            << file.dosPath << " does not hold: " << file.text;
     }
     for (const std::string& path : s.absent) {
         EXPECT_FALSE(HostPathOf(machine, network, path)) << path << " is left";
@@ -280,8 +283,8 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
                 << lastScreen;
         }
         bool stored = false;
-        for (const fs::path& place :
-             {machine / "drives" / "C" / "Y2K", machine / "drives" / "A", network}) {
+        for (const fs::path& place : {machine / "drives" / "C" / "Y2K", machine / "drives" / "C",
+                                      machine / "drives" / "A", network}) {
             for (const auto& entry : fs::directory_iterator(place)) {
                 const std::string name = entry.path().filename().string();
                 if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
