@@ -122,6 +122,9 @@ void RestartMachine(Run& run) {
         const std::vector<std::string> lines = InstructionLines(run, windows, testsDone);
         lineCount = static_cast<int>(lines.size());
         ResetScreen(pc);
+        // The box takes the grid's place: the wait for the key must not
+        // draw clock values over it.
+        run.status.gridShown = false;
         pc.screen.SetColour(brightWhite, red);
         DrawFrame(pc, kBoxTop, kBoxLeft, kBoxRight, lineCount + 8);
         for (int i = 1; i <= lineCount; ++i) {

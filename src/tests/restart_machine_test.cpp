@@ -176,6 +176,20 @@ TEST_F(RestartMachineTest, OptionUAloneEndsTheProgramWithItsOwnLastLine) {
     EXPECT_EQ(fake.commands.lines(), std::vector<std::string>{});
 }
 
+TEST_F(RestartMachineTest, TheBoxStaysWholeWhileTheGridsClocksWereRunning) {
+    WaitAnswerer answerer(fake);
+    run.options.userReboots = true;
+    run.status.gridShown = true;  // reached from the final screen over the grid
+    EXPECT_EQ(Outcome(), "end 0");
+    const std::vector<std::string> expected = {
+        "It is now necessary for you to restart your computer.",
+        "After restarting Horvil will resume the testing procedure.",
+        "You may now shut down and restart this computer.",
+        "Press a key to close Horvil before rebooting.",
+    };
+    EXPECT_EQ(BoxLines(fake, 4), expected);
+}
+
 TEST_F(RestartMachineTest, NetworkRebootAfterTheRestartAsksToRunAgainThenRestarts) {
     WaitAnswerer answerer(fake);
     run.options.networkReboot = true;
