@@ -1,0 +1,120 @@
+// Host time of whole runs of the system on a simulated PC, headless on
+// virtual time: the century tests with both rollovers on a machine whose chip
+// carries the century (no restart test), and the whole run with the restart
+// test and its two restarts on a machine that repairs the century when it
+// restarts. Each iteration runs on a fresh copy of a new machine; the
+// counters give the machine time the run covered and the machine starts.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/headless_front_end.h"
+#include "app/machine_command.h"
+#include "app/system_runner.h"
+#include "platform/headless/key_script.h"
+#include "platform/sim/machine.h"
+
+namespace horvil::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder holding a new machine of `profile` and a copy to run on.
+class BenchFolder {
+public:
+    explicit BenchFolder(std::string_view profile) {
+        std::string pattern = (fs::temp_directory_path() / "horvil-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no scratch folder");
+        }
+        path_ = pattern;
+        PcCommand create;
+        create.kind = PcCommand::Kind::create;
+        create.machine = (path_ / "made").string();
+        create.profile = std::string(profile);
+        create.date = "1999-03-12";
+        create.time = "10:20:30";
+        if (CreateMachineCommand(create) != exitcode::normal) {
+            throw std::runtime_error("no machine");
+        }
+    }
+    ~BenchFolder() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    // A fresh copy of the new machine.
+    fs::path FreshMachine() const {
+        const fs::path machine = path_ / "run";
+        fs::remove_all(machine);
+        fs::copy(path_ / "made", machine, fs::copy_options::recursive);
+        return machine;
+    }
+
+private:
+    fs::path path_;
+};
+
+// What one run covered.
+struct RunCovered {
+    double machineSeconds = 0;
+    int boots = 0;
+    int exitCode = -1;
+};
+
+RunCovered RunFromPrompt(const fs::path& machine, const std::string& tail) {
+    headless::ScriptPlayer player(headless::ParseKeyScript(""));
+    auto opened =
+        sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime, 1.0,
+                           [&](sim::Machine& pc) -> std::unique_ptr<sim::FrontEnd> {
+                               return std::make_unique<HeadlessFrontEnd>(pc, player, std::nullopt);
+                           });
+    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    pc.SetProgramRunner(RunSystemProgramStart);
+    const auto began = pc.clock().Now();
+    const sim::MachineOutcome outcome = pc.RunFromPrompt("C:\\Y2K", "Horvil.exe " + tail, {}, 8);
+    RunCovered covered;
+    covered.machineSeconds = std::chrono::duration<double>(pc.clock().Now() - began).count();
+    covered.boots = outcome.boots;
+    covered.exitCode = outcome.exitCode;
+    return covered;
+}
+
+void RunWholly(benchmark::State& state, std::string_view profile, const std::string& tail) {
+    BenchFolder folder(profile);
+    RunCovered covered;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path machine = folder.FreshMachine();
+        state.ResumeTiming();
+        covered = RunFromPrompt(machine, tail);
+        benchmark::DoNotOptimize(covered);
+    }
+    if (covered.exitCode != exitcode::normal) {
+        state.SkipWithError("the run did not end normally");
+    }
+    state.counters["machine_s"] = covered.machineSeconds;
+    state.counters["boots"] = covered.boots;
+}
+
+// The century tests and both rollovers, no restart test.
+void BM_CenturyAndRollovers(benchmark::State& state) {
+    RunWholly(state, "carries-century", "/C /Z /N");
+}
+BENCHMARK(BM_CenturyAndRollovers)->Unit(benchmark::kMillisecond);
+
+// The whole run with the restart test and both restarts.
+void BM_RunWithRestart(benchmark::State& state) {
+    RunWholly(state, "repairs-on-restart", "/C /Z");
+}
+BENCHMARK(BM_RunWithRestart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace horvil::app
