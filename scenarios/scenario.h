@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct Scenario {
     std::optional<int> tones;               // tones the main run sounded
     std::vector<ScenarioFile> contents;     // files that must hold these texts
 };
+
+// A scenario shows as its folder's name in test output.
+inline void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 // Every scenario folder under `root`, by name.
 std::vector<Scenario> ReadScenarios(const std::filesystem::path& root);
