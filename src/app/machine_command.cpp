@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -106,6 +107,11 @@ int InstallCommand(const PcCommand& command) {
     std::string target = command.dosDirectory;
     if (!target.empty() && target.back() != '\\') {
         target += '\\';
+    }
+    // Installing onto a diskette drive puts a diskette into it first.
+    if (target.size() >= 2 && target[1] == ':') {
+        machine.InsertDiskette(
+            static_cast<char>(std::toupper(static_cast<unsigned char>(target[0]))));
     }
     std::error_code error;
     const auto dist = FindDistFolder();

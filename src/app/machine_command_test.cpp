@@ -247,6 +247,54 @@ TEST(PcCommandsTest, MachineInUseIsRefused) {
     EXPECT_EQ(RunPc({"show", machine.string()}).exitCode, exitcode::normal);
 }
 
+TEST(PcCommandsTest, InstallCopiesTheProgramFilesIntoADriveDirectory) {
+    ScratchFolder scratch;
+    const fs::path machine = scratch.path() / "pc";
+    ASSERT_EQ(RunPc({"create", machine.string()}).exitCode, exitcode::normal);
+    const CommandResult installed = RunPc({"install", machine.string(), "A:\\"});
+    ASSERT_EQ(installed.exitCode, exitcode::normal) << installed.err;
+
+    const char* dist = std::getenv("HORVIL_DIST_DIR");
+    ASSERT_NE(dist, nullptr);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dist)) {
+        ++files;
+        const fs::path copy = machine / "drives" / "A" / entry.path().filename();
+        EXPECT_EQ(ReadWhole(copy), ReadWhole(entry.path())) << copy;
+    }
+    EXPECT_GT(files, 0);
+    // The diskette the files went onto stays in the drive.
+    const CommandResult shown = RunPc({"show", machine.string()});
+    EXPECT_NE(shown.out.find("(diskette in)\n"), std::string::npos) << shown.out;
+
+    // A DOS directory above the drive's root stays inside the drive.
+    const CommandResult escaped = RunPc({"install", machine.string(), "C:\\..\\..\\..\\escaped"});
+    EXPECT_NE(escaped.exitCode, exitcode::normal);
+    EXPECT_FALSE(fs::exists(scratch.path() / "escaped"));
+    EXPECT_FALSE(fs::exists(machine / "escaped"));
+}
+
+TEST(PcCommandsTest, MappedDriveIsTheHostFolder) {
+    ScratchFolder scratch;
+    const fs::path machine = scratch.path() / "pc";
+    const fs::path shared = scratch.path() / "shared";
+    fs::create_directories(shared);
+    const CommandResult created =
+        RunPc({"create", machine.string(), "--map", "d=" + shared.string()});
+    ASSERT_EQ(created.exitCode, exitcode::normal) << created.err;
+    const CommandResult shown = RunPc({"show", machine.string()});
+    EXPECT_NE(shown.out.find("drive D: " + shared.string() + "\n"), std::string::npos) << shown.out;
+
+    auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
+    auto& files = std::get<std::unique_ptr<sim::Machine>>(opened)->files();
+    auto handle = files.Open("D:\\Results.Dat", platform::OpenMode::output);
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(files.Write(handle.value(), "LINE\r\n").ok());
+    EXPECT_TRUE(files.Close(handle.value()).ok());
+    EXPECT_EQ(ReadWhole(shared / "Results.Dat"), "LINE\r\n");
+}
+
 TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {
     ScratchFolder scratch;
     const std::string missing = (scratch.path() / "nothing").string();

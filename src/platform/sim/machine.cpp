@@ -324,6 +324,16 @@ void Machine::SetClock(const ChipClock& clock) {
                     DosSettingsOf(file_.settings.profile), state);
 }
 
+bool Machine::InsertDiskette(char letter) {
+    const auto drive = file_.settings.drives.find(letter);
+    if (drive == file_.settings.drives.end() || !drive->second.diskette) {
+        return false;
+    }
+    drive->second.inserted = true;
+    files_.drives().MapFolder(letter, DriveFolder(directory_, drive->second));
+    return true;
+}
+
 std::string_view NewMachineAutoexec() {
     return "@ECHO OFF\r\n"
            "REM The machine's own start-up file.\r\n"

@@ -91,6 +91,10 @@ public:
     // Sets the chip (century included) and DOS, as a set-up screen would.
     void SetClock(const ChipClock& clock);
 
+    // Puts a diskette into the diskette drive `letter` (its folder holds the
+    // diskette's files); false when `letter` is not a diskette drive.
+    bool InsertDiskette(char letter);
+
     // Saves the running state into machine.toml.
     std::optional<std::string> Save();
 
