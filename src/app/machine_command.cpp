@@ -159,6 +159,13 @@ int CreateMachineCommand(const PcCommand& command) {
         return Refuse(exitcode::commandLine,
                       "unknown profile \"" + made.profile + "\" (horvil-pc profiles lists them)");
     }
+    for (const auto& [letter, folder] : made.maps) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            return Refuse(exitcode::commandLine, "--map " + std::string(1, letter) + "=" +
+                                                     folder.string() + ": not a folder");
+        }
+    }
     if (auto error = sim::CreateMachine(command.machine, made)) {
         return Refuse(exitcode::machineUnusable, *error);
     }

@@ -295,6 +295,39 @@ TEST(PcCommandsTest, MappedDriveIsTheHostFolder) {
     EXPECT_EQ(ReadWhole(shared / "Results.Dat"), "LINE\r\n");
 }
 
+TEST(PcCommandsTest, CreateRefusesAndLeavesNothingBehind) {
+    ScratchFolder scratch;
+    const fs::path machine = scratch.path() / "pc";
+    struct Refusal {
+        std::vector<std::string> options;
+        int exitCode;
+        std::string named;
+    };
+    const Refusal refusals[] = {
+        {{"--profile", "fast-clock"}, exitcode::commandLine, "fast-clock"},
+        {{"--map", "D=" + (scratch.path() / "absent").string()}, exitcode::commandLine, "--map"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.named);
+        std::vector<std::string> arguments{"create", machine.string()};
+        arguments.insert(arguments.end(), refusal.options.begin(), refusal.options.end());
+        const CommandResult result = RunPc(arguments);
+        EXPECT_EQ(result.exitCode, refusal.exitCode);
+        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(refusal.named), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(machine));
+    }
+
+    // A directory that holds something is never made into a machine.
+    fs::create_directories(machine);
+    std::ofstream(machine / "notes.txt") << "mine";
+    const CommandResult taken = RunPc({"create", machine.string()});
+    EXPECT_EQ(taken.exitCode, exitcode::machineUnusable);
+    EXPECT_EQ(Lines(taken.err).size(), 1u) << taken.err;
+    EXPECT_EQ(ReadWhole(machine / "notes.txt"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(machine), fs::directory_iterator()), 1);
+}
+
 TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {
     ScratchFolder scratch;
     const std::string missing = (scratch.path() / "nothing").string();
