@@ -101,11 +101,16 @@ void RestoreAutoexec(Run& run) {
     const RunLocations& locations = run.locations;
 
     if (FileExists(pc, locations.noAutoexecMarkerPath)) {
-        pc.files.Delete(locations.noAutoexecMarkerPath);
-        ShowCleanUpMessage(run, "Deleted old flag file");
+        // The generated file goes before the marker that names it ours: a
+        // start that ends between the two then still finds the marker, and
+        // never a generated Autoexec.bat that nothing explains.
         const FileState autoexec = StateOf(pc, locations.autoexecPath);
         if (autoexec.generated) {
             pc.files.Delete(locations.autoexecPath);
+        }
+        pc.files.Delete(locations.noAutoexecMarkerPath);
+        ShowCleanUpMessage(run, "Deleted old flag file");
+        if (autoexec.generated) {
             ShowCleanUpMessage(run, "Deleted temporary Autoexec.Bat file");
         } else if (autoexec.present) {
             ShowCleanUpMessage(run, "Extra Autoexec.bat file left in place");
