@@ -23,29 +23,40 @@ function(horvil_library name)
 endfunction()
 
 # A GoogleTest executable beside the code it tests, registered with CTest.
-# horvil_test(name SOURCES a_test.cpp ... LIBS lib ...)
+# horvil_test(name SOURCES a_test.cpp ... LIBS lib ... [SERIAL])
+# SERIAL: its tests run alone (they time real terminals or load every core).
 function(horvil_test name)
     if(NOT HORVIL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     horvil_target_settings(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(serial FALSE)
+    if(T_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "HORVIL_DIST_DIR=${HORVIL_DIST_DIR}")
+                         PROPERTIES ENVIRONMENT "HORVIL_DIST_DIR=${HORVIL_DIST_DIR}"
+                                    RUN_SERIAL ${serial})
 endfunction()
 
-# Every *_test.cpp in `dir` as a test executable of its own, linked with LIBS.
-# horvil_tests_in(dir LIBS lib ...)
+# Every *_test.cpp in `dir` as a test executable of its own, linked with LIBS;
+# those named in SERIAL (file names without .cpp) run alone.
+# horvil_tests_in(dir LIBS lib ... [SERIAL name ...])
 function(horvil_tests_in dir)
-    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "" "LIBS;SERIAL" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
     foreach(test ${tests})
         get_filename_component(name ${test} NAME_WE)
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${dir})
         string(REPLACE "/" "_" prefix "${rel}")
-        horvil_test(${prefix}_${name} SOURCES ${test} LIBS ${T_LIBS})
+        set(serial)
+        if(name IN_LIST T_SERIAL)
+            set(serial SERIAL)
+        endif()
+        horvil_test(${prefix}_${name} SOURCES ${test} LIBS ${T_LIBS} ${serial})
     endforeach()
 endfunction()
 
