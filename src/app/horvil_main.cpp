@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::cout << "horvil 0.1.0\n";
+        std::cout << "horvil " HORVIL_VERSION "\n";
         return 0;
     }
     horvil::app::PcCommand command;

@@ -134,7 +134,7 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     }
 
     CLI::App app(kDescription, "horvil-pc");
-    app.set_version_flag("--version", "horvil-pc 0.1.0");
+    app.set_version_flag("--version", "horvil-pc " HORVIL_VERSION);
     app.require_subcommand(1);
     std::vector<std::string> maps;
     std::vector<std::string> environment;
@@ -186,7 +186,7 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     } catch (const CLI::CallForAllHelp&) {
         return PcCommandLineEnd{0, app.help("", CLI::AppFormatMode::All)};
     } catch (const CLI::CallForVersion&) {
-        return PcCommandLineEnd{0, "horvil-pc 0.1.0\n"};
+        return PcCommandLineEnd{0, "horvil-pc " HORVIL_VERSION "\n"};
     } catch (const CLI::ParseError& error) {
         return PcCommandLineEnd{2, "horvil-pc: " + std::string(error.what()) + "\n\n" + app.help()};
     }
