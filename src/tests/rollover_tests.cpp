@@ -102,9 +102,13 @@ void ReportLayer(Run& run, int test, int row, const Rollover& rollover, bool pas
 // not applicable and is counted as unnecessary.
 void MarkRepairNotNeeded(Run& run) {
     const TestPlace place = PlaceOfTest(kRepairTest);
-    UseColours(run.pc.screen, scheme::prompt);
-    run.pc.screen.Locate(place.gridRow, place.gridColumn);
-    run.pc.screen.Print("N/A ", true);
+    // Under option N the grid has no row for test 11: the mark would stand
+    // alone on the screen below it.
+    if (!run.options.noRebootTest) {
+        UseColours(run.pc.screen, scheme::prompt);
+        run.pc.screen.Locate(place.gridRow, place.gridColumn);
+        run.pc.screen.Print("N/A ", true);
+    }
     const bool firstOutcome = run.record.Value(place.recordField).empty();
     TraceValue(run, place.recordField, "N/A #11");
     if (firstOutcome) {

@@ -51,6 +51,16 @@ std::vector<platform::Registers> SetCalls(const LayeredTestRun& t) {
     return sets;
 }
 
+TEST(RolloverTests, UnderOptionNTheRepairMarkIsFiledButNotDrawnBelowTheShortGrid) {
+    LayeredTestRun t(kSpring1999, {});
+    t.run.options.noRebootTest = true;
+    RunRolloverTests(t.run);
+
+    EXPECT_EQ(t.Cell(18, 55), "    ");
+    EXPECT_EQ(t.run.record.Value(field::test11), "N/A #11");
+    EXPECT_EQ(t.run.outcomeCounts, (OutcomeCounts{{0, 6, 0, 0, 1}}));
+}
+
 TEST(RolloverTests, ASoundMachinePassesBothRolloversAndNeedsNoRepair) {
     LayeredTestRun t(kSpring1999, {});
     RunRolloverTests(t.run);
