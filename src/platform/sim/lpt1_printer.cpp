@@ -1,5 +1,7 @@
 #include "platform/sim/lpt1_printer.h"
 
+#include "platform/sim/host_file_ops.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,24 +13,6 @@
 extern char** environ;
 
 namespace horvil::sim {
-
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 Lpt1Printer::~Lpt1Printer() {
     if (fd_ >= 0) {
@@ -62,7 +46,7 @@ bool Lpt1Printer::Emit(std::string_view bytes) {
         job_ += bytes;
         return true;
     }
-    return WriteAll(fd_, bytes);
+    return WriteAll(fd_, bytes) == 0;
 }
 
 bool Lpt1Printer::DoSendLine(std::string_view bytes) {
@@ -101,7 +85,7 @@ bool Lpt1Printer::SpoolJob() {
         ::close(pipeFds[1]);
         return false;
     }
-    const bool written = WriteAll(pipeFds[1], job_);
+    const bool written = WriteAll(pipeFds[1], job_) == 0;
     ::close(pipeFds[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

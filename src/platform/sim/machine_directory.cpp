@@ -1,5 +1,7 @@
 #include "platform/sim/machine_directory.h"
 
+#include "platform/sim/host_file_ops.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,20 +16,6 @@ namespace {
 
 std::string ErrnoText(std::string_view what, const std::filesystem::path& path) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 }  // namespace
@@ -89,7 +77,7 @@ std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& pa
     if (::fchmod(fd, 0644) != 0) {
         return fail("cannot set the mode of");
     }
-    if (!WriteAll(fd, content)) {
+    if (WriteAll(fd, content) != 0) {
         return fail("cannot write");
     }
     if (::fsync(fd) != 0) {
