@@ -9,7 +9,7 @@ std::string_view FileErrorText(FileError error) {
         case FileError::tooManyOpenFiles: return "Too many open files";
         case FileError::accessDenied: return "Access denied";
         case FileError::invalidHandle: return "Invalid handle";
-        case FileError::invalidDrive: return "Invalid drive specification";
+        case FileError::invalidDrive: return "Invalid drive specified";
         case FileError::fileExists: return "File exists";
         case FileError::invalidName: return "Invalid file name";
         case FileError::diskFull: return "Insufficient disk space";

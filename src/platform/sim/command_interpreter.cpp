@@ -18,7 +18,7 @@ namespace horvil::sim {
 namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
-constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+constexpr std::string_view kInvalidDrive = "Invalid drive specified";
 
 // Characters that end a command's name when it is one of COMMAND's own
 // ("cd\", "cd..", "echo.").

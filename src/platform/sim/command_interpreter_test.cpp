@@ -50,7 +50,7 @@ TEST_F(InterpreterTest, FailedDriveAndDirectoryChanges) {
     EXPECT_NE(Run("cd \\NODIR"), 0);
     EXPECT_NE(Run("cd Q:"), 0);
     EXPECT_EQ(screen.transcript(),
-              "Invalid drive specification\nInvalid directory\nInvalid drive specification\n");
+              "Invalid drive specified\nInvalid directory\nInvalid drive specified\n");
     EXPECT_EQ(files.CurrentDrive(), 'C');
     EXPECT_EQ(files.CurrentDirectory('C').value(), "\\");
 }
