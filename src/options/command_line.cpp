@@ -12,7 +12,7 @@ std::vector<std::string> SyntaxErrorLines() {
         "",
         name + " : Command line error",
         "Use " + name + " /h for help",
-        "or read the file:  " + name + ".Doc",
+        "or read the file:  " + ProductFileName(".Doc"),
     };
 }
 
@@ -23,7 +23,7 @@ std::vector<std::string> CombinationErrorLines(std::string_view commandLine) {
         name + " : Command line error",
         ">" + name + " " + std::string(commandLine),
         "Two or more incompatible options or no disk option specified.",
-        "Use " + name + " /h for help or read the file:  " + name + ".Doc",
+        "Use " + name + " /h for help or read the file:  " + ProductFileName(".Doc"),
     };
 }
 

@@ -59,12 +59,6 @@ constexpr int kNamedReports = 3;
 
 constexpr int kMidnightRollover = 5;
 
-std::string ProductFile(std::string_view extension) {
-    std::string name(kProductName);
-    name += extension;
-    return name;
-}
-
 // True when the variable, named exactly so, is present and not empty.
 bool IsSet(platform::Pc& pc, std::string_view name) {
     const std::optional<std::string> value = pc.environment.Get(name);
@@ -117,7 +111,7 @@ void ShowDocumentsAndFirstScreen(Run& run) {
         ViewTextFile(run.pc, kSpecialDocument, run.options, run.status);
     }
     if (run.options.helpOnly) {
-        const std::string document = ProductFile(".Doc");
+        const std::string document = ProductFileName(".Doc");
         if (FileExists(run.pc, document)) {
             ViewTextFile(run.pc, document, run.options, run.status);
         }
@@ -130,7 +124,7 @@ void ShowDocumentsAndFirstScreen(Run& run) {
 }
 
 void OpenLog(Run& run) {
-    run.locations.logPath = run.locations.WorkLocation() + ProductFile(".Log");
+    run.locations.logPath = run.locations.WorkLocation() + ProductFileName(".Log");
     if (!run.log.Open(run.pc.files, run.locations.logPath)) {
         EndAfterUnexpectedFailure(run, "cannot open " + run.locations.logPath);
     }
@@ -194,7 +188,8 @@ void CheckEnvironment(Run& run) {
         SetAutoexecNames(run.locations);
     }
     AnnounceStep(run, step::note, "Checking if running from current directory");
-    if (!FileExists(run.pc, run.locations.HomeLocation() + ProductFile(kProgramFileExtension))) {
+    if (!FileExists(run.pc,
+                    run.locations.HomeLocation() + ProductFileName(kProgramFileExtension))) {
         EndRunIncomplete(run, "Application must be in current directory");
     }
     AnnounceStep(run, step::note, "Checking if running from inside Windows");

@@ -4,12 +4,20 @@
 
 #include <string_view>
 
+#include "options/product_name.h"
 #include "platform/pc.h"
 
 namespace horvil {
 
-// The first line of every batch file the system writes.
-inline constexpr std::string_view kOwnFileMarker = "@Rem Horvil created this temporary file.";
+namespace marker_parts {
+inline constexpr std::string_view head = "@Rem ";
+inline constexpr std::string_view tail = " created this temporary file.";
+}  // namespace marker_parts
+
+// The first line of every batch file the system writes:
+// "@Rem Horvil created this temporary file.".
+inline constexpr std::string_view kOwnFileMarker =
+    JoinedText<marker_parts::head, kProductName, marker_parts::tail>::value;
 
 // True when the file can be opened for reading; any failure (no such file,
 // directory or drive) gives false without a message.

@@ -52,6 +52,7 @@ TEST_F(FileChecks, OwnTempFileHasTheMarkerAsItsFirstLine) {
         {marker + "\r\n@C:\r\ncd \\Y2K\r\n", true},
         {marker + "\n", true},
         {marker, true},
+        {"@Rem Horvil created this temporary file.\r\n", true},
         {"@rem Horvil created this temporary file.\r\n", false},
         {marker + " \r\n", false},
         {"@echo off\r\n" + marker + "\r\n", false},

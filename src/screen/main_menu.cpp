@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "options/product_name.h"
 #include "options/quick_help.h"
 #include "records/migration.h"
 #include "records/report.h"
@@ -23,7 +24,8 @@ namespace {
 
 namespace colour = platform::colour;
 
-constexpr std::string_view kFullDocument = "Horvil.Doc";
+constexpr std::string_view kDocumentExtension = ".Doc";
+constexpr std::string_view kMenuTitle = " : Main Menu Options ";
 constexpr std::string_view kCategoryDocument = "Y2Kat.Doc";
 constexpr std::string_view kSpecialDocument = "Special.Doc";
 
@@ -52,7 +54,7 @@ public:
     Menu(Run& run, int& reportStatus) : run_(run), reportStatus_(reportStatus) {
         const bool documents = !run.options.dumbMode;
         transientReport_ = FileExists(run.pc, TransientReport());
-        fullDocAvailable_ = documents && FileExists(run.pc, kFullDocument);
+        fullDocAvailable_ = documents && FileExists(run.pc, fullDocument_);
         categoryDocAvailable_ = documents && FileExists(run.pc, kCategoryDocument);
         specialDocAvailable_ = FileExists(run.pc, kSpecialDocument);
         while (namedCount_ < ReportFileNames::kCapacity && !NamedEntry(namedCount_ + 1).empty()) {
@@ -145,7 +147,7 @@ private:
         screen.SetColour(colour::black, colour::brown);
         DrawFrame(run_.pc, kMenuTop, kMenuLeft, kMenuRight, bottom);
         screen.Locate(kMenuTop, kTitleColumn);
-        screen.Print(" Horvil : Main Menu Options ", false);
+        screen.Print(" " + std::string(kProductName) + std::string(kMenuTitle), false);
         screen.SetColour(colour::yellow, colour::brown);
         screen.Locate(bottom, kStatusColumn);
         screen.Print(StatusLine(), false);
@@ -230,7 +232,7 @@ private:
             if (!documents || !available) {
                 return Handled::refused;
             }
-            View(key == keycode::f2   ? kFullDocument
+            View(key == keycode::f2   ? std::string_view(fullDocument_)
                  : key == keycode::f3 ? kSpecialDocument
                                       : kCategoryDocument);
             return Handled::done;
@@ -286,6 +288,7 @@ private:
 
     Run& run_;
     int& reportStatus_;
+    const std::string fullDocument_ = ProductFileName(kDocumentExtension);
     bool transientReport_ = false;
     bool fullDocAvailable_ = false;
     bool categoryDocAvailable_ = false;
