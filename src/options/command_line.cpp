@@ -2,6 +2,7 @@
 
 #include "options/command_line_scan.h"
 #include "options/product_name.h"
+#include "options/program_documents.h"
 #include "screen/end_program.h"
 
 namespace horvil {
@@ -12,7 +13,7 @@ std::vector<std::string> SyntaxErrorLines() {
         "",
         name + " : Command line error",
         "Use " + name + " /h for help",
-        "or read the file:  " + ProductFileName(".Doc"),
+        "or read the file:  " + FullDocumentName(),
     };
 }
 
@@ -23,7 +24,7 @@ std::vector<std::string> CombinationErrorLines(std::string_view commandLine) {
         name + " : Command line error",
         ">" + name + " " + std::string(commandLine),
         "Two or more incompatible options or no disk option specified.",
-        "Use " + name + " /h for help or read the file:  " + ProductFileName(".Doc"),
+        "Use " + name + " /h for help or read the file:  " + FullDocumentName(),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "clock/clock_text.h"
 #include "options/parse_run_options.h"
 #include "options/product_name.h"
+#include "options/program_documents.h"
 #include "options/quick_help.h"
 #include "options/working_location.h"
 #include "records/migration.h"
@@ -43,7 +44,6 @@ constexpr std::string_view kRestartMarkerVariable = "Y2KXORG";
 constexpr std::string_view kRestartMarkerSet = "TRUE";
 constexpr std::string_view kSessionSeparator =
     "**********          Starting New Session          **********";
-constexpr std::string_view kSpecialDocument = "Special.Doc";
 constexpr std::string_view kProgramFileExtension = ".exe";
 constexpr std::string_view kDisketteDrive = "A:";
 constexpr std::string_view kFixedDiskDrive = "C:";
@@ -107,11 +107,11 @@ bool IsEscape(std::string_view answer) {
 // Steps 2 to 4: the documents asked for, and the first screen.
 void ShowDocumentsAndFirstScreen(Run& run) {
     if (ReadRestartMarker(run).empty() && !run.options.restartRun &&
-        run.options.specialInstructions && FileExists(run.pc, kSpecialDocument)) {
-        ViewTextFile(run.pc, kSpecialDocument, run.options, run.status);
+        run.options.specialInstructions && FileExists(run.pc, kSpecialDocumentName)) {
+        ViewTextFile(run.pc, kSpecialDocumentName, run.options, run.status);
     }
     if (run.options.helpOnly) {
-        const std::string document = ProductFileName(".Doc");
+        const std::string document = FullDocumentName();
         if (FileExists(run.pc, document)) {
             ViewTextFile(run.pc, document, run.options, run.status);
         }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "options/product_name.h"
+#include "options/program_documents.h"
 #include "options/quick_help.h"
 #include "records/migration.h"
 #include "records/report.h"
@@ -24,10 +25,7 @@ namespace {
 
 namespace colour = platform::colour;
 
-constexpr std::string_view kDocumentExtension = ".Doc";
 constexpr std::string_view kMenuTitle = " : Main Menu Options ";
-constexpr std::string_view kCategoryDocument = "Y2Kat.Doc";
-constexpr std::string_view kSpecialDocument = "Special.Doc";
 
 namespace status {
 inline constexpr int noReport = 0;
@@ -55,8 +53,8 @@ public:
         const bool documents = !run.options.dumbMode;
         transientReport_ = FileExists(run.pc, TransientReport());
         fullDocAvailable_ = documents && FileExists(run.pc, fullDocument_);
-        categoryDocAvailable_ = documents && FileExists(run.pc, kCategoryDocument);
-        specialDocAvailable_ = FileExists(run.pc, kSpecialDocument);
+        categoryDocAvailable_ = documents && FileExists(run.pc, kCategoryDocumentName);
+        specialDocAvailable_ = FileExists(run.pc, kSpecialDocumentName);
         while (namedCount_ < ReportFileNames::kCapacity && !NamedEntry(namedCount_ + 1).empty()) {
             ++namedCount_;
         }
@@ -233,8 +231,8 @@ private:
                 return Handled::refused;
             }
             View(key == keycode::f2   ? std::string_view(fullDocument_)
-                 : key == keycode::f3 ? kSpecialDocument
-                                      : kCategoryDocument);
+                 : key == keycode::f3 ? kSpecialDocumentName
+                                      : kCategoryDocumentName);
             return Handled::done;
         }
         if (key == keycode::f7) {
@@ -288,7 +286,7 @@ private:
 
     Run& run_;
     int& reportStatus_;
-    const std::string fullDocument_ = ProductFileName(kDocumentExtension);
+    const std::string fullDocument_ = FullDocumentName();
     bool transientReport_ = false;
     bool fullDocAvailable_ = false;
     bool categoryDocAvailable_ = false;
