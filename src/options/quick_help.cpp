@@ -6,6 +6,7 @@
 
 #include "options/product_name.h"
 #include "screen/frames.h"
+#include "screen/screen_text.h"
 
 namespace horvil {
 
@@ -23,8 +24,6 @@ constexpr int kFirstTextRow = 3;
 constexpr int kRightColumn = 41;
 constexpr int kCursorRow = 24;
 constexpr int kCursorColumn = 1;
-// The frame's left edge, code page 437 character 179, and a blank.
-constexpr std::string_view kLineStart = "\xB3 ";
 
 struct HelpLine {
     std::string_view left;
@@ -80,7 +79,8 @@ void ShowQuickHelp(platform::Pc& pc) {
         false);
     int row = kFirstTextRow;
     for (const HelpLine& line : kHelpLines) {
-        std::string text(kLineStart);
+        // Each line starts on the frame's left edge, then a blank.
+        std::string text{frame::left, ' '};
         text += WithProductName(line.left);
         if (!line.right.empty()) {
             text.resize(kRightColumn - 1, ' ');
