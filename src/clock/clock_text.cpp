@@ -5,6 +5,7 @@
 
 #include "clock/clock_access.h"
 #include "platform/screen.h"
+#include "screen/screen_text.h"
 
 namespace horvil {
 
@@ -65,7 +66,7 @@ void SetAllClocks(platform::Pc& pc, const ClockStamp& stamp) {
 }
 
 void ShowClockValues(platform::Pc& pc, const ClockStamp& stamp) {
-    pc.screen.SetColour(platform::colour::yellow, platform::colour::blue);
+    UseColours(pc.screen, scheme::prompt);
     ShowValue(pc, kCmosRow, kDateColumn, [&] { return CmosDateText(pc); });
     ShowValue(pc, kCmosRow, kTimeColumn, [&] { return CmosTimeText(pc); });
     ShowValue(pc, kBiosRow, kDateColumn, [&] { return BiosDateText(pc); });

@@ -16,6 +16,7 @@
 #include "screen/file_checks.h"
 #include "screen/frames.h"
 #include "screen/read_key.h"
+#include "screen/screen_text.h"
 #include "screen/text_viewer.h"
 #include "screen/tones.h"
 
@@ -180,7 +181,7 @@ private:
     }
 
     void ReportMissingNamedFile() {
-        run_.pc.screen.SetColour(colour::brightWhite, colour::red);
+        UseColours(run_.pc.screen, scheme::warning);
         DrawFrame(run_.pc, 6, 20, 60, 11);
         CentreText(run_.pc, 7,
                    "File " + std::to_string(namedIndex_) + " of " + std::to_string(namedCount_) +
@@ -218,7 +219,7 @@ private:
             if (!documents) {
                 return Handled::refused;
             }
-            run_.pc.screen.SetColour(colour::lightGrey, colour::black);
+            UseColours(run_.pc.screen, scheme::plain);
             ShowQuickHelp(run_.pc);
             ReadKey(run_.pc, run_.status, run_.actualTime, run_.options);
             return Handled::done;

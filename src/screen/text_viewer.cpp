@@ -63,7 +63,7 @@ public:
         ResetScreen(pc_);
         pc_.screen.SetColour(colour::brown, colour::black);
         DrawFrame(pc_, 1, 1, platform::kScreenColumns, kKeyBarRow);
-        pc_.screen.SetColour(colour::lightGrey, colour::black);
+        UseColours(pc_.screen, scheme::plain);
         for (const KeyBarEntry& entry : kKeyBar) {
             pc_.screen.Locate(kKeyBarRow, entry.column);
             pc_.screen.Print(entry.text, false);
@@ -167,7 +167,7 @@ private:
     void Print() {
         document_.MoveTo(0);
         bool failed = !pc_.printer.Open();
-        pc_.screen.SetColour(colour::brightWhite, colour::red);
+        UseColours(pc_.screen, scheme::warning);
         DrawFrame(pc_, kBoxTop, kBoxLeft, kBoxRight, kBoxBottom);
         pc_.screen.Locate(kBoxTextRow, kBoxTextColumn);
         pc_.screen.Print(kPrintingText, false);
