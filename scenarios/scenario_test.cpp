@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "app/headless_front_end.h"
 #include "app/machine_command.h"
 #include "app/machine_report.h"
 #include "app/system_runner.h"
+#include "app/testing_support.h"
 #include "platform/sim/machine.h"
 #include "scenario.h"
 
@@ -19,23 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
+using test_support::LinesOf;
+using test_support::ReadWholeFile;
+using test_support::TemporaryFolder;
 
 sys_seconds MomentOf(const std::string& date, const std::string& time) {
     const year_month_day day{year{std::stoi(date.substr(0, 4))},
@@ -44,22 +30,6 @@ sys_seconds MomentOf(const std::string& date, const std::string& time) {
     return sys_days(day) + hours(std::stoi(time.substr(0, 2))) +
            minutes(std::stoi(time.substr(3, 2))) + seconds(std::stoi(time.substr(6, 2)));
 }
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "horvil-scenario-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void PutFile(const fs::path& machine, const fs::path& network, const ScenarioFile& file) {
     const auto slash = file.dosPath.rfind('\\');
@@ -153,7 +123,7 @@ class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
 TEST_P(ScenarioTest, RunsAsDescribed) {
     const Scenario& s = GetParam();
     SCOPED_TRACE(s.description);
-    TemporaryFolder folder;
+    TemporaryFolder folder("horvil-scenario");
     const fs::path machine = folder.path() / "pc";
     const fs::path network = folder.path() / "net";
     fs::create_directories(network);
@@ -171,7 +141,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     ASSERT_EQ(app::CreateMachineCommand(create), 0);
     const fs::path autoexec = machine / "drives" / "C" / "AUTOEXEC.BAT";
     const bool hadAutoexec = fs::exists(autoexec);
-    const std::string ownAutoexec = hadAutoexec ? ReadAll(autoexec) : std::string();
+    const std::string ownAutoexec = hadAutoexec ? ReadWholeFile(autoexec) : std::string();
     if (s.diskette) {
         InsertDiskette(machine);
     }
@@ -194,7 +164,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         SCOPED_TRACE("earlier run " + earlier.tail);
         ASSERT_EQ(app::RunMachineCommand(RunCommandOf(machine, s.folder, screen, earlier)),
                   earlier.exitCode)
-            << ReadAll(screen);
+            << ReadWholeFile(screen);
     }
     const app::PcCommand run = RunCommandOf(machine, s.folder, screen, s.run);
     if (s.tones) {
@@ -205,7 +175,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
     }
 
-    const std::string lastScreen = ReadAll(screen);
+    const std::string lastScreen = ReadWholeFile(screen);
     for (const std::string& text : s.screenTexts) {
         EXPECT_NE(lastScreen.find(text), std::string::npos)
             << "not on the last screen: " << text << "\n"
@@ -214,7 +184,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     if (s.database) {
         const auto path = HostPathOf(machine, network, *s.database);
         ASSERT_TRUE(path) << "no results database " << *s.database;
-        const auto lines = Lines(ReadAll(*path));
+        const auto lines = LinesOf(ReadWholeFile(*path));
         if (s.databaseLines) {
             EXPECT_EQ(static_cast<int>(lines.size()), *s.databaseLines);
         }
@@ -237,7 +207,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     if (s.log) {
         const auto path = HostPathOf(machine, network, *s.log);
         ASSERT_TRUE(path) << "no log " << *s.log;
-        const auto lines = Lines(ReadAll(*path));
+        const auto lines = LinesOf(ReadWholeFile(*path));
         const auto steps = LoggedSteps(lines);
         auto at = steps.begin();
         for (const std::string& step : s.logLines) {
@@ -261,7 +231,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     for (const ScenarioFile& file : s.contents) {
         const auto path = HostPathOf(machine, network, file.dosPath);
         ASSERT_TRUE(path) << file.dosPath << " is missing";
-        EXPECT_NE(ReadAll(*path).find(file.text), std::string::npos)
+        EXPECT_NE(ReadWholeFile(*path).find(file.text), std::string::npos)
             << file.dosPath << " does not hold: " << file.text;
     }
     for (const std::string& path : s.absent) {
@@ -275,8 +245,8 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
                                                             {"Four", 4}, {"Five", 5}, {"Six", 6}};
         ASSERT_TRUE(kNumbers.count(*s.category)) << *s.category;
         const std::string categoryText =
-            ReadAll(fs::path(std::getenv("HORVIL_DIST_DIR")) /
-                    ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
+            ReadWholeFile(fs::path(std::getenv("HORVIL_DIST_DIR")) /
+                          ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
         if (s.categoryOnScreen) {
             EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"),
                       std::string::npos)
@@ -288,7 +258,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
             for (const auto& entry : fs::directory_iterator(place)) {
                 const std::string name = entry.path().filename().string();
                 if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
-                    ReadAll(entry.path()).find(categoryText) != std::string::npos) {
+                    ReadWholeFile(entry.path()).find(categoryText) != std::string::npos) {
                     stored = true;
                 }
             }
@@ -300,7 +270,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         const auto kept = HostPathOf(machine, network, "C:\\AUTOEXEC.BAT");
         EXPECT_EQ(kept.has_value(), hadAutoexec);
         if (hadAutoexec && kept) {
-            EXPECT_EQ(ReadAll(*kept), ownAutoexec);
+            EXPECT_EQ(ReadWholeFile(*kept), ownAutoexec);
         }
     }
     if (s.clocksActual) {
@@ -309,7 +279,7 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
         const auto expected =
             MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - madeAt);
-        for (const std::string& line : Lines(app::MachineReport(pc))) {
+        for (const std::string& line : LinesOf(app::MachineReport(pc))) {
             const auto blank = line.find(' ');
             const std::string layer = line.substr(0, blank);
             if (layer != "CMOS" && layer != "BIOS" && layer != "OS") {

@@ -9,12 +9,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/testing_support.h"
 
 namespace horvil::e2e {
 
@@ -31,59 +31,10 @@ struct ProgramResult {
     int exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "horvil-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-inline std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-inline std::set<std::string> FileNamesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file()) {
-            names.insert(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-inline std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// The file of `folder` whose name is `name` without regard to case (a DOS
-// drive keeps the spelling that created a file).
-inline std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::string& name) {
-    for (const std::string& present : FileNamesIn(folder)) {
-        if (Lower(present) == Lower(name)) {
-            return folder / present;
-        }
-    }
-    return std::nullopt;
-}
+using test_support::FileNamesIn;
+using test_support::FindIgnoringCase;
+using test_support::ReadWholeFile;
+using test_support::TemporaryFolder;
 
 // Applies the changes to this process's environment (in a child only).
 inline void ApplyEnvironment(const std::vector<EnvironmentChange>& changes) {

@@ -12,22 +12,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/headless_front_end.h"
 #include "app/machine_command.h"
 #include "app/system_runner.h"
+#include "app/testing_support.h"
 #include "platform/headless/key_script.h"
 #include "platform/sim/machine.h"
 #include "screen/file_checks.h"
@@ -42,34 +40,9 @@ constexpr std::string_view kRunTail = "/C /Z";
 constexpr std::string_view kCleanUpTail = "/CK";
 constexpr int kMaxBoots = 8;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "horvil-crash-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::Lower;
+using test_support::ReadWholeFile;
+using test_support::TemporaryFolder;
 
 // The host files of the root of drive C: whose names match `name` without
 // regard to case (DOS names the same file in any spelling).
@@ -219,7 +192,8 @@ std::string RunState(const fs::path& machine) {
     std::vector<std::string> parts;
     for (const auto& entry : fs::directory_iterator(machine / "drives" / "C")) {
         const std::string name = entry.path().filename().string();
-        parts.push_back(entry.is_regular_file() ? name + "=" + ReadAll(entry.path()) : name + "/");
+        parts.push_back(entry.is_regular_file() ? name + "=" + ReadWholeFile(entry.path())
+                                                : name + "/");
     }
     for (const auto& entry : fs::directory_iterator(machine / "drives" / "C" / "Y2K")) {
         parts.push_back("Y2K\\" + entry.path().filename().string());
@@ -256,7 +230,7 @@ std::string AutoexecFaults(const fs::path& machine, const std::optional<std::str
         faults += "more than one AUTOEXEC.BAT\n";
     }
     if (!own && !autoexec.empty()) {
-        const std::string text = ReadAll(autoexec.front());
+        const std::string text = ReadWholeFile(autoexec.front());
         faults += text.rfind(horvil::kOwnFileMarker, 0) == 0
                       ? "a generated AUTOEXEC.BAT is left\n"
                       : "an AUTOEXEC.BAT came from nowhere\n";
@@ -264,8 +238,8 @@ std::string AutoexecFaults(const fs::path& machine, const std::optional<std::str
     if (own && autoexec.empty()) {
         faults += "the machine's own AUTOEXEC.BAT is missing\n";
     }
-    if (own && autoexec.size() == 1 && ReadAll(autoexec.front()) != *own) {
-        const std::string text = ReadAll(autoexec.front());
+    if (own && autoexec.size() == 1 && ReadWholeFile(autoexec.front()) != *own) {
+        const std::string text = ReadWholeFile(autoexec.front());
         faults += text.rfind(horvil::kOwnFileMarker, 0) == 0
                       ? "a generated AUTOEXEC.BAT stands in place of the machine's own\n"
                       : "AUTOEXEC.BAT is not the machine's own byte for byte\n";
@@ -296,7 +270,7 @@ public:
         MakeMachine(Made(), kRestartingProfile, noAutoexec);
         const auto autoexec = RootFilesNamed(Made(), "AUTOEXEC.BAT");
         if (!autoexec.empty()) {
-            own_ = ReadAll(autoexec.front());
+            own_ = ReadWholeFile(autoexec.front());
         }
     }
 
@@ -412,7 +386,7 @@ struct Recovery {
 constexpr Recovery kRecoveries[] = {{kRunTail, false}, {kCleanUpTail, true}};
 
 void SweepCrashes(bool noAutoexec) {
-    TemporaryFolder folder;
+    TemporaryFolder folder("horvil-crash");
     CrashSweep sweep(folder.path(), noAutoexec);
     ASSERT_EQ(sweep.own().has_value(), !noAutoexec);
     const std::int64_t n = sweep.CountOperations();

@@ -4,15 +4,14 @@
 #include "app/headless_front_end.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/testing_support.h"
 #include "platform/headless/key_script.h"
 #include "platform/program_end.h"
 
@@ -24,8 +23,6 @@ namespace fs = std::filesystem;
 class HeadlessMachineTest : public ::testing::Test {
 protected:
     HeadlessMachineTest() {
-        char pattern[] = "/tmp/horvil-headless-XXXXXX";
-        scratch_ = ::mkdtemp(pattern);
         sim::NewMachine made;
         made.clock = {0x19, 0x99, 0x12, 0x31, 0x23, 0x50, 0x00, 6};
         const char* dist = std::getenv("HORVIL_DIST_DIR");
@@ -34,13 +31,8 @@ protected:
             ADD_FAILURE() << *error;
         }
     }
-    ~HeadlessMachineTest() override {
-        std::error_code ignored;
-        fs::remove_all(scratch_, ignored);
-    }
-
-    fs::path machineFolder() const { return scratch_ / "pc"; }
-    fs::path screenFile() const { return scratch_ / "screen.txt"; }
+    fs::path machineFolder() const { return scratch_.path() / "pc"; }
+    fs::path screenFile() const { return scratch_.path() / "screen.txt"; }
 
     std::unique_ptr<sim::Machine> Open(headless::ScriptPlayer& player) {
         auto opened = sim::Machine::Open(
@@ -56,7 +48,7 @@ protected:
     }
 
 private:
-    fs::path scratch_;
+    test_support::TemporaryFolder scratch_{"horvil-headless"};
 };
 
 // Waits for a key as a program does, polling; gives up after `polls`.
@@ -116,8 +108,7 @@ TEST_F(HeadlessMachineTest, ScriptDrivesBothStartsAcrossARestart) {
     EXPECT_EQ(keys[1].character, 'Y');
 
     // The last start's screen: 25 lines, the POST cleared the first one's.
-    std::ifstream in(screenFile(), std::ios::binary);
-    const std::string dump((std::istreambuf_iterator<char>(in)), {});
+    const std::string dump = test_support::ReadWholeFile(screenFile());
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25) << dump;
     EXPECT_NE(dump.find("SECOND START"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("FIRST START"), std::string::npos) << dump;

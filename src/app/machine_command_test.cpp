@@ -4,8 +4,8 @@
 #include "app/machine_command.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/pc_command_line.h"
+#include "app/testing_support.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/profile.h"
 
@@ -22,23 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/horvil-pc-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::LinesOf;
+using test_support::ReadWholeFile;
+using test_support::TemporaryFolder;
 
 struct CommandResult {
     int exitCode = -1;
@@ -66,20 +53,6 @@ CommandResult RunPc(std::vector<std::string> arguments) {
     result.out = ::testing::internal::GetCapturedStdout();
     result.err = ::testing::internal::GetCapturedStderr();
     return result;
-}
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // A clock line "CMOS 1999-03-12 10:20:30" as seconds since 0000-03-01 of the
@@ -117,7 +90,7 @@ ClockLine ParseClockLine(const std::string& line) {
 // The first three lines of `show`: CMOS, BIOS and OS, each within a second
 // of `expected` ("CCYY-MM-DD hh:mm:ss").
 void ExpectClockLinesAt(const std::string& report, const std::string& expected) {
-    const auto lines = Lines(report);
+    const auto lines = LinesOf(report);
     ASSERT_GE(lines.size(), 3u) << report;
     const long long wanted = ParseClockLine("X " + expected).seconds;
     const char* layers[] = {"CMOS", "BIOS", "OS"};
@@ -132,7 +105,7 @@ void ExpectClockLinesAt(const std::string& report, const std::string& expected) 
 class ShowEveryProfileTest : public ::testing::TestWithParam<std::string_view> {};
 
 TEST_P(ShowEveryProfileTest, ThreeClockLinesAgreeAndClockChangesThem) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const std::string machine = (scratch.path() / "pc").string();
     const CommandResult created = RunPc({"create", machine, "--profile", std::string(GetParam()),
                                          "--date", "1999-03-12", "--time", "10:20:30"});
@@ -198,11 +171,11 @@ std::string ReplaceSetting(const std::string& text, const WrongSettingCase& wron
 class WrongMachineFileTest : public ::testing::TestWithParam<WrongSettingCase> {};
 
 TEST_P(WrongMachineFileTest, OneLineNamesTheSettingAndTheFileStays) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const fs::path machine = scratch.path() / "pc";
     ASSERT_EQ(RunPc({"create", machine.string()}).exitCode, exitcode::normal);
     const fs::path file = machine / "machine.toml";
-    const std::string wrong = ReplaceSetting(ReadWhole(file), GetParam());
+    const std::string wrong = ReplaceSetting(ReadWholeFile(file), GetParam());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << wrong;
 
     for (const std::vector<std::string>& arguments :
@@ -214,10 +187,10 @@ TEST_P(WrongMachineFileTest, OneLineNamesTheSettingAndTheFileStays) {
         const CommandResult result = RunPc(arguments);
         EXPECT_EQ(result.exitCode, exitcode::machineUnusable);
         EXPECT_EQ(result.out, "");
-        const auto lines = Lines(result.err);
+        const auto lines = LinesOf(result.err);
         ASSERT_EQ(lines.size(), 1u) << result.err;
         EXPECT_NE(lines[0].find(GetParam().named), std::string::npos) << lines[0];
-        EXPECT_EQ(ReadWhole(file), wrong);
+        EXPECT_EQ(ReadWholeFile(file), wrong);
     }
 }
 
@@ -231,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongSettingCase{"midnightThief", "'perhaps'", "profile.midnightThief"}));
 
 TEST(PcCommandsTest, MachineInUseIsRefused) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const fs::path machine = scratch.path() / "pc";
     ASSERT_EQ(RunPc({"create", machine.string()}).exitCode, exitcode::normal);
     auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
@@ -241,14 +214,14 @@ TEST(PcCommandsTest, MachineInUseIsRefused) {
     EXPECT_EQ(result.exitCode, exitcode::machineUnusable);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("in use"), std::string::npos) << result.err;
-    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err;
 
     opened = std::string("released");
     EXPECT_EQ(RunPc({"show", machine.string()}).exitCode, exitcode::normal);
 }
 
 TEST(PcCommandsTest, InstallCopiesTheProgramFilesIntoADriveDirectory) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const fs::path machine = scratch.path() / "pc";
     ASSERT_EQ(RunPc({"create", machine.string()}).exitCode, exitcode::normal);
     const CommandResult installed = RunPc({"install", machine.string(), "A:\\"});
@@ -260,7 +233,7 @@ TEST(PcCommandsTest, InstallCopiesTheProgramFilesIntoADriveDirectory) {
     for (const auto& entry : fs::directory_iterator(dist)) {
         ++files;
         const fs::path copy = machine / "drives" / "A" / entry.path().filename();
-        EXPECT_EQ(ReadWhole(copy), ReadWhole(entry.path())) << copy;
+        EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(entry.path())) << copy;
     }
     EXPECT_GT(files, 0);
     // The diskette the files went onto stays in the drive.
@@ -275,7 +248,7 @@ TEST(PcCommandsTest, InstallCopiesTheProgramFilesIntoADriveDirectory) {
 }
 
 TEST(PcCommandsTest, MappedDriveIsTheHostFolder) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const fs::path machine = scratch.path() / "pc";
     const fs::path shared = scratch.path() / "shared";
     fs::create_directories(shared);
@@ -292,11 +265,11 @@ TEST(PcCommandsTest, MappedDriveIsTheHostFolder) {
     ASSERT_TRUE(handle);
     EXPECT_TRUE(files.Write(handle.value(), "LINE\r\n").ok());
     EXPECT_TRUE(files.Close(handle.value()).ok());
-    EXPECT_EQ(ReadWhole(shared / "Results.Dat"), "LINE\r\n");
+    EXPECT_EQ(ReadWholeFile(shared / "Results.Dat"), "LINE\r\n");
 }
 
 TEST(PcCommandsTest, CreateRefusesAndLeavesNothingBehind) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const fs::path machine = scratch.path() / "pc";
     struct Refusal {
         std::vector<std::string> options;
@@ -313,7 +286,7 @@ TEST(PcCommandsTest, CreateRefusesAndLeavesNothingBehind) {
         arguments.insert(arguments.end(), refusal.options.begin(), refusal.options.end());
         const CommandResult result = RunPc(arguments);
         EXPECT_EQ(result.exitCode, refusal.exitCode);
-        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err;
         EXPECT_NE(result.err.find(refusal.named), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(machine));
     }
@@ -323,13 +296,13 @@ TEST(PcCommandsTest, CreateRefusesAndLeavesNothingBehind) {
     std::ofstream(machine / "notes.txt") << "mine";
     const CommandResult taken = RunPc({"create", machine.string()});
     EXPECT_EQ(taken.exitCode, exitcode::machineUnusable);
-    EXPECT_EQ(Lines(taken.err).size(), 1u) << taken.err;
-    EXPECT_EQ(ReadWhole(machine / "notes.txt"), "mine");
+    EXPECT_EQ(LinesOf(taken.err).size(), 1u) << taken.err;
+    EXPECT_EQ(ReadWholeFile(machine / "notes.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(machine), fs::directory_iterator()), 1);
 }
 
 TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-pc");
     const std::string missing = (scratch.path() / "nothing").string();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"show", missing},
@@ -340,7 +313,7 @@ TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {
         SCOPED_TRACE(arguments[0]);
         const CommandResult result = RunPc(arguments);
         EXPECT_EQ(result.exitCode, exitcode::machineUnusable);
-        EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err;
         EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists(missing));

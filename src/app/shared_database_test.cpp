@@ -9,15 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/machine_command.h"
+#include "app/testing_support.h"
 #include "platform/program_end.h"
 #include "platform/sim/machine.h"
 #include "records/results_database.h"
@@ -33,28 +32,8 @@ constexpr int kWriters = 200;
 constexpr std::size_t kValues = 33;
 constexpr char kNetworkDrive = 'D';
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "horvil-shared-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::ReadWholeFile;
+using test_support::TemporaryFolder;
 
 // The lines of a file that must end every line in CR LF; a line without
 // its CR LF (the file's end cut short) is kept as it is, marked by a
@@ -126,7 +105,7 @@ public:
 
 private:
     fs::path Made() const { return folder_.path() / "made"; }
-    TemporaryFolder folder_;
+    TemporaryFolder folder_{"horvil-shared"};
 };
 
 // The value the writer puts into "Machine Identifier" (field 9): who wrote it.
@@ -242,7 +221,7 @@ TEST(SharedDatabaseTest, TwoHundredMachinesAppendingAtOnceLeaveOneHeaderAndTwoHu
         EXPECT_EQ(ExitStatusOf(child), 0);
     }
 
-    const auto lines = CrLfLines(ReadAll(drive.Database()));
+    const auto lines = CrLfLines(ReadWholeFile(drive.Database()));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters) + 1);
     // The header: the 33 labels from "Init. Field" to "Finish Message".
     const std::string& header = lines.front();
@@ -315,7 +294,7 @@ TEST(SharedDatabaseTest, AWriterKilledWhileItHoldsTheLockLeavesTheOthersToGoOn) 
     }
     // The others wait for the lock; none of them got through meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(CrLfLines(ReadAll(drive.Database())).size(), 3u);
+    EXPECT_EQ(CrLfLines(ReadWholeFile(drive.Database())).size(), 3u);
     ::kill(killed, SIGKILL);
     EXPECT_EQ(ExitStatusOf(killed), -SIGKILL);
     for (const pid_t child : others) {
@@ -324,7 +303,7 @@ TEST(SharedDatabaseTest, AWriterKilledWhileItHoldsTheLockLeavesTheOthersToGoOn) 
 
     // Header, the first line, the torn start on a line of its own, then the
     // others' lines whole.
-    const auto lines = CrLfLines(ReadAll(drive.Database()));
+    const auto lines = CrLfLines(ReadWholeFile(drive.Database()));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kOthers) + 3);
     EXPECT_EQ(lines[2], std::string(kTornStart) + "\r\n");
     std::multiset<std::string> expected{WriterName(0)};
