@@ -13,8 +13,6 @@ using platform::Registers;
 using platform::SetHighByte;
 using platform::SetLowByte;
 
-constexpr std::uint8_t kFirstYearOf1900s = 0x80;
-
 Registers Succeeded(Registers out) {
     out.flags &= ~kCarryFlag;
     return out;
@@ -124,7 +122,7 @@ std::uint8_t BiosClock::CenturyToReport(MachineTime now) {
         case BiosReadCentury::registerValue:
             break;
         case BiosReadCentury::correctedBelow80:
-            if (chip_.Read(kYearRegister, now) < kFirstYearOf1900s) {
+            if (chip_.Read(kYearRegister, now) < kBcdFirstYearOf1900s) {
                 return kBcdCentury20;
             }
             break;

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/sim/rtc_registers.h"
+
 namespace horvil::sim {
 namespace {
 
@@ -22,10 +24,6 @@ constexpr std::uint8_t kMonthsInYear = 12;
 constexpr std::uint8_t kLongestMonth = 31;
 constexpr std::uint8_t kFirstWeekday = 2;  // 1980-01-01, a Tuesday
 constexpr std::uint8_t kDaysInWeek = 7;
-
-constexpr std::uint8_t kBcdCentury19 = 0x19;
-constexpr std::uint8_t kBcdCentury20 = 0x20;
-constexpr std::uint8_t kBcdFirstYearOf1900s = 0x80;
 
 constexpr std::uint8_t kHoursInDay = 24;
 constexpr std::uint8_t kMinutesInHour = 60;
@@ -52,16 +50,6 @@ bool IsLeapYear(std::uint16_t year) {
 std::uint8_t MonthLength(std::uint16_t year, std::uint8_t month) {
     const std::uint8_t length = kMonthLengths[month - 1];
     return (month == kFebruary && IsLeapYear(year)) ? length + 1 : length;
-}
-
-bool IsBcd(std::uint8_t value) {
-    return (value >> 4) <= 9 && (value & 0x0F) <= 9;
-}
-std::uint8_t FromBcd(std::uint8_t value) {
-    return (value >> 4) * 10 + (value & 0x0F);
-}
-std::uint8_t ToBcd(std::uint8_t value) {
-    return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10));
 }
 
 }  // namespace
@@ -148,14 +136,14 @@ std::uint16_t StartDayCountOf(const Registers& biosDate) {
     }
     const bool centuryAccepted =
         century == kBcdCentury20 || (century == kBcdCentury19 && year >= kBcdFirstYearOf1900s);
-    const std::uint8_t monthValue = FromBcd(month);
-    const std::uint8_t dayValue = FromBcd(day);
+    const auto monthValue = static_cast<std::uint8_t>(NumberOfBcd(month));
+    const auto dayValue = static_cast<std::uint8_t>(NumberOfBcd(day));
     if (!centuryAccepted || monthValue < 1 || monthValue > kMonthsInYear || dayValue < 1 ||
         dayValue > kLongestMonth) {
         return kFallbackDayCount;
     }
     DosDate date;
-    date.year = static_cast<std::uint16_t>(FromBcd(century) * 100 + FromBcd(year));
+    date.year = static_cast<std::uint16_t>(NumberOfBcd(century) * 100 + NumberOfBcd(year));
     date.month = monthValue;
     date.day = dayValue;
     return DayCountOfDate(date);
@@ -216,15 +204,15 @@ std::uint32_t DosClock::TakeTicks() {
 
 void DosClock::WriteRtcTime(const DosTime& time) {
     // DL 0: the daylight-saving flag is cleared.
-    CallBios(kBiosSetRtcTime, MakeWord(ToBcd(time.hours), ToBcd(time.minutes)),
-             MakeWord(ToBcd(time.seconds), 0));
+    CallBios(kBiosSetRtcTime, MakeWord(BcdOf(time.hours), BcdOf(time.minutes)),
+             MakeWord(BcdOf(time.seconds), 0));
 }
 
 void DosClock::WriteRtcDate() {
     const DosDate date = DateOfDayCount(state_.dayCount);
     const std::uint8_t century = state_.dayCount >= kFirstDayOf2000 ? kBcdCentury20 : kBcdCentury19;
-    CallBios(kBiosSetRtcDate, MakeWord(century, ToBcd(static_cast<std::uint8_t>(date.year % 100))),
-             MakeWord(ToBcd(date.month), ToBcd(date.day)));
+    CallBios(kBiosSetRtcDate, MakeWord(century, BcdOf(static_cast<std::uint8_t>(date.year % 100))),
+             MakeWord(BcdOf(date.month), BcdOf(date.day)));
 }
 
 Registers DosClock::CallBios(std::uint8_t function, std::uint16_t cx, std::uint16_t dx) {

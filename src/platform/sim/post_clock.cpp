@@ -5,7 +5,6 @@
 namespace horvil::sim {
 namespace {
 
-constexpr std::uint8_t kFirstYearOf1900s = 0x80;
 constexpr std::uint8_t kLowestClampedYear = 0x94;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
@@ -16,7 +15,7 @@ void ApplyCenturyRule(RtcChip& chip, PostCenturyRule rule, MachineTime now) {
         case PostCenturyRule::computeCopy:
             break;
         case PostCenturyRule::repair19Below80:
-            if (chip.Read(kCenturyRegister, now) == kBcdCentury19 && year < kFirstYearOf1900s) {
+            if (chip.Read(kCenturyRegister, now) == kBcdCentury19 && year < kBcdFirstYearOf1900s) {
                 chip.Write(kCenturyRegister, kBcdCentury20, now);
             }
             break;
@@ -32,7 +31,7 @@ std::uint8_t CenturyCopyOf(const RtcChip& chip, const MachineProfile& profile) {
     const auto& registers = chip.State().registers;
     if (profile.postCenturyRule == PostCenturyRule::computeCopy ||
         profile.biosReadCentury == BiosReadCentury::cachedCopy) {
-        return registers[kYearRegister] > kFirstYearOf1900s ? kBcdCentury19 : kBcdCentury20;
+        return registers[kYearRegister] > kBcdFirstYearOf1900s ? kBcdCentury19 : kBcdCentury20;
     }
     return registers[kCenturyRegister];
 }

@@ -61,6 +61,8 @@ inline constexpr std::uint8_t kPmBit = 0x80;
 // The century byte as the BIOS writes it.
 inline constexpr std::uint8_t kBcdCentury19 = 0x19;
 inline constexpr std::uint8_t kBcdCentury20 = 0x20;
+// Two-digit years from 80h up belong to the 1900s, those below to the 2000s.
+inline constexpr std::uint8_t kBcdFirstYearOf1900s = 0x80;
 
 constexpr std::uint8_t BcdOf(int value) {
     return static_cast<std::uint8_t>(((value / 10) % 10) << 4 | (value % 10));
