@@ -23,16 +23,11 @@ bool RowShowsAt(const platform::TextBuffer& screen, int row, int column,
     return true;
 }
 
-bool ScreenShows(const platform::TextBuffer& screen, const Statement& statement) {
-    if (statement.row != 0) {
-        return RowShowsAt(screen, statement.row, statement.column, statement.text);
-    }
-    for (int row = 1; row <= platform::kScreenRows; ++row) {
-        std::u32string shown;
-        for (int column = 1; column <= platform::kScreenColumns; ++column) {
-            shown += platform::Cp437ToCodePoint(screen.At(row, column).character);
-        }
-        if (shown.find(statement.text) != std::u32string::npos) {
+// Whether row `row` shows `text` anywhere.
+bool RowShows(const platform::TextBuffer& screen, int row, const std::u32string& text) {
+    for (int column = 1; column + static_cast<int>(text.size()) - 1 <= platform::kScreenColumns;
+         ++column) {
+        if (RowShowsAt(screen, row, column, text)) {
             return true;
         }
     }
@@ -138,15 +133,37 @@ void ScriptPlayer::CompleteStatement(microseconds at) {
 
 bool ScriptPlayer::ScreenShowsExpected(const platform::TextBuffer& screen,
                                        const Statement& statement) {
-    if (checkedScreen_ == &screen && checkedVersion_ == screen.version()) {
+    const bool looked = checkedScreen_ == &screen;
+    if (looked && checkedVersion_ == screen.version()) {
         return false;
     }
-    if (ScreenShows(screen, statement)) {
-        return true;
+    if (statement.row != 0) {
+        if (RowShowsAt(screen, statement.row, statement.column, statement.text)) {
+            return true;
+        }
+    } else {
+        // A text found nowhere at the last look can come only on a row that
+        // has changed since.
+        for (int row = 1; row <= platform::kScreenRows; ++row) {
+            if ((TakeRow(screen, row) || !looked) && RowShows(screen, row, statement.text)) {
+                return true;
+            }
+        }
     }
     checkedScreen_ = &screen;
     checkedVersion_ = screen.version();
     return false;
+}
+
+bool ScriptPlayer::TakeRow(const platform::TextBuffer& screen, int row) {
+    bool changed = false;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+        std::uint8_t& kept = checkedCharacters_[CellIndex(row, column)];
+        const std::uint8_t shown = screen.At(row, column).character;
+        changed = changed || kept != shown;
+        kept = shown;
+    }
+    return changed;
 }
 
 void ScriptPlayer::Fail(const Statement* statement, const std::string& problem) const {

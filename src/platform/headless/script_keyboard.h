@@ -24,6 +24,7 @@
 // check); only the program loader catches it.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,12 @@ private:
     // The statement is done at `at`: the next one starts.
     void CompleteStatement(std::chrono::microseconds at);
     bool ScreenShowsExpected(const platform::TextBuffer& screen, const Statement& statement);
+    // Copies row `row`'s characters into `checkedCharacters_`; whether they
+    // differ from the copy there.
+    bool TakeRow(const platform::TextBuffer& screen, int row);
+    static std::size_t CellIndex(int row, int column) {
+        return static_cast<std::size_t>((row - 1) * platform::kScreenColumns + (column - 1));
+    }
     [[noreturn]] void Fail(const Statement* statement, const std::string& problem) const;
 
     KeyScript script_;
@@ -92,10 +99,12 @@ private:
     // When the step being played began (the step before it was done); set
     // at the first look at the clock when unknown.
     std::optional<std::chrono::microseconds> stepStart_;
-    // The screen and its version last found without the expected text: the
-    // text is looked for again only when the screen has changed.
+    // The screen, its version and its characters last found without the
+    // expected text: the text is looked for again only when the screen has
+    // changed, and only on the rows that changed.
     const platform::TextBuffer* checkedScreen_ = nullptr;
     std::uint64_t checkedVersion_ = 0;
+    std::array<std::uint8_t, platform::kScreenRows * platform::kScreenColumns> checkedCharacters_{};
 };
 
 // The keyboard of one program start.

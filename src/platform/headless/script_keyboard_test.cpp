@@ -179,6 +179,51 @@ TEST_F(ScriptKeyboardTest, ExpectFindsTheTextAnywhereOrAtItsPosition) {
     }
 }
 
+TEST_F(ScriptKeyboardTest, AnExpectLooksAgainAtEveryRowThatChangedSinceItsLastLook) {
+    struct ChangeCase {
+        const char* name;
+        void (*show)(platform::TextBuffer& screen);
+    };
+    const ChangeCase cases[] = {
+        {"on a row not touched before",
+         [](platform::TextBuffer& screen) {
+             screen.Locate(9, 30);
+             screen.Print("Ready", false);
+         }},
+        {"on the row that keeps changing",
+         [](platform::TextBuffer& screen) {
+             screen.Locate(1, 12);
+             screen.Print("Ready", false);
+         }},
+        {"completing a part shown before",
+         [](platform::TextBuffer& screen) {
+             screen.Locate(5, 4);
+             screen.Print("dy", false);
+         }},
+        {"moved up by a scroll from the last row, the rest of it printed after",
+         [](platform::TextBuffer& screen) {
+             screen.Locate(25, 1);
+             screen.Print("Rea", true);  // the bottom row's "Rea" goes to row 24
+             screen.Locate(24, 4);
+             screen.Print("dy", false);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Play("expect Ready\n");
+        Show(5, 1, "Rea");
+        Show(25, 1, "Rea");
+        for (int second = 0; second < 5; ++second) {
+            Show(1, 1, "10:20:3" + std::to_string(second));  // a clock row
+            EXPECT_FALSE(start->keyboard.Poll());
+            ASSERT_FALSE(player->Finished());
+        }
+        test.show(start->screen);
+        EXPECT_FALSE(start->keyboard.Poll());
+        EXPECT_TRUE(player->Finished());
+    }
+}
+
 TEST_F(ScriptKeyboardTest, AnExpectFails120sAfterTheStatementBeforeItWasDone) {
     Play("# waits for a text that never comes\n\nkey Enter\nexpect Never shown\n");
     EXPECT_EQ(ReadKey(), kEnter);
