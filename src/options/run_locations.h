@@ -9,8 +9,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace horvil {
+
+// The two drives a run is started from: the diskette and the fixed disk.
+inline constexpr std::string_view kDisketteRunDrive = "A:";
+inline constexpr std::string_view kFixedDiskRunDrive = "C:";
 
 struct RunLocations {
     std::string homeDrive;             // 1: drive current at start, "C:"

@@ -18,8 +18,6 @@ constexpr std::string_view kRoot = "\\";
 constexpr char kBackslash = '\\';
 constexpr std::string_view kUnknownDirectory = ":";
 constexpr std::string_view kProbeFileName = "~y2ktemp.tmp";
-constexpr std::string_view kDisketteDrive = "A:";
-constexpr std::string_view kFixedDiskDrive = "C:";
 
 // A directory with its separator: empty after the root, else a backslash.
 std::string SeparatorAfter(std::string_view directory) {
@@ -100,8 +98,8 @@ bool SetUpWorkingLocation(platform::Pc& pc, RunLocations& locations, const RunOp
 
 bool SetUpRunLocations(platform::Pc& pc, RunLocations& locations, const RunOptions& options) {
     locations.homeDrive = CurrentDriveName(pc);
-    locations.runDrive =
-        std::string(locations.homeDrive == kDisketteDrive ? kDisketteDrive : kFixedDiskDrive);
+    locations.runDrive = std::string(locations.homeDrive == kDisketteRunDrive ? kDisketteRunDrive
+                                                                              : kFixedDiskRunDrive);
     if (!SetUpWorkingLocation(pc, locations, options)) {
         return false;
     }

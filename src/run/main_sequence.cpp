@@ -45,8 +45,6 @@ constexpr std::string_view kRestartMarkerSet = "TRUE";
 constexpr std::string_view kSessionSeparator =
     "**********          Starting New Session          **********";
 constexpr std::string_view kProgramFileExtension = ".exe";
-constexpr std::string_view kDisketteDrive = "A:";
-constexpr std::string_view kFixedDiskDrive = "C:";
 constexpr std::string_view kDisketteRoot = "A:\\";
 constexpr std::string_view kFailedRollover = "Fail #5";
 constexpr std::string_view kNearMidnight = "23:5";
@@ -155,15 +153,15 @@ void SetUpRun(Run& run) {
     }
     if (!ReadRestartMarker(run).empty() || run.options.restartRun) {
         ReadTransferFile(run, work + std::string(kTransferFileName));
-        if (run.record.Value(field::curDisk) == kDisketteDrive) {
-            locations.runDrive = kDisketteDrive;
+        if (run.record.Value(field::curDisk) == kDisketteRunDrive) {
+            locations.runDrive = kDisketteRunDrive;
         }
     } else if (!run.status.savingLeftover) {
         StartNewRunRecord(run);
     }
     if (locations.mappedPath.empty()) {
-        locations.mappedPath = locations.runDrive == kDisketteDrive ? std::string(kDisketteRoot)
-                                                                    : locations.HomeLocation();
+        locations.mappedPath = locations.runDrive == kDisketteRunDrive ? std::string(kDisketteRoot)
+                                                                       : locations.HomeLocation();
     }
 }
 
@@ -177,10 +175,10 @@ void CheckEnvironment(Run& run) {
         // Both spellings set means a DOS box of Windows, where the drive
         // the program runs from is known for sure.
         if (!options.restartRun && IsSet(run.pc, "WINDIR") && IsSet(run.pc, "windir")) {
-            if (run.locations.runDrive != kDisketteDrive && options.disketteRun) {
+            if (run.locations.runDrive != kDisketteRunDrive && options.disketteRun) {
                 EndRunIncomplete(run, "Must be run from bootable floppy");
             }
-            if (run.locations.runDrive != kFixedDiskDrive && options.fixedDiskRun) {
+            if (run.locations.runDrive != kFixedDiskRunDrive && options.fixedDiskRun) {
                 EndRunIncomplete(run, "Must be run from the fixed disk");
             }
         }
@@ -277,8 +275,9 @@ void MakeExtraRestart(Run& run) {
         TerminateRun(run, "~Autoexe.y2k already exists");
     }
     WriteTempAutoexec(run, run.startMode);
-    Ask(run, run.locations.runDrive == kFixedDiskDrive ? "Make sure no diskette is in drive A:"
-                                                       : "Make sure the diskette is in drive A:");
+    Ask(run, run.locations.runDrive == kFixedDiskRunDrive
+                 ? "Make sure no diskette is in drive A:"
+                 : "Make sure the diskette is in drive A:");
     RestartMachine(run);
 }
 
