@@ -9,6 +9,7 @@
 #include "platform/testing/fake_pc.h"
 #include "records/run_record_fill.h"
 #include "screen/fed_keys.h"
+#include "tests/run_setup_for_tests.h"
 
 namespace horvil {
 namespace {
@@ -17,6 +18,8 @@ using platform::FileError;
 using testing::FakePc;
 using testing::FedKeys;
 using testing::FileOperation;
+using testing::SetHomeLocation;
+using testing::SetWorkLocation;
 namespace scan = platform::scan;
 
 constexpr const char* kTransient = "C:\\Y2K\\~KatRpt.Tmp";
@@ -29,9 +32,8 @@ struct StorageFixture : ::testing::Test {
         fake.files.AddDirectory("C:\\Y2K");
         fake.files.Put(kTransient, kReportText);
         run.locations.mappedPath = kReports;
-        run.locations.homeDrive = run.locations.workDrive = "C:";
-        run.locations.homeDir = run.locations.workDir = "\\Y2K";
-        run.locations.homeSep = run.locations.workSep = "\\";
+        SetHomeLocation(run.locations, "C:", "\\Y2K");
+        SetWorkLocation(run.locations, "C:", "\\Y2K");
         run.locations.runDrive = "C:";
         run.options.zoomMode = true;
         run.status.savingLeftover = true;

@@ -10,11 +10,14 @@
 
 #include "platform/testing/fake_pc.h"
 #include "records/site_settings.h"
+#include "tests/run_setup_for_tests.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::SetHomeLocation;
+using testing::SetWorkLocation;
 
 constexpr const char* kReport = "C:\\TEMP\\~KatRpt.Tmp";
 
@@ -54,12 +57,8 @@ struct ReportFixture : ::testing::Test {
     ReportFixture() {
         fake.files.AddDirectory("C:\\Y2K");
         fake.files.AddDirectory("C:\\TEMP");
-        run.locations.homeDrive = "C:";
-        run.locations.homeDir = "\\Y2K";
-        run.locations.homeSep = "\\";
-        run.locations.workDrive = "C:";
-        run.locations.workDir = "\\TEMP";
-        run.locations.workSep = "\\";
+        SetHomeLocation(run.locations, "C:", "\\Y2K");
+        SetWorkLocation(run.locations, "C:", "\\TEMP");
         fake.files.Put("C:\\Y2K\\Horvil.Ini",
                        "Site settings of the test installation.\r\n"
                        "Provider=Central Computing Services\r\n"

@@ -10,6 +10,7 @@
 #include "platform/program_end.h"
 #include "platform/testing/fake_pc.h"
 #include "records/run_record_fill.h"
+#include "tests/run_setup_for_tests.h"
 
 namespace horvil {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 using platform::FileError;
 using testing::FakePc;
 using testing::FileOperation;
+using testing::SetHomeLocation;
+using testing::SetWorkLocation;
 
 constexpr const char* kDatabase = "N:\\RESULTS\\Horvil.Dat";
 
@@ -48,12 +51,8 @@ struct DatabaseFixture : ::testing::Test {
         fake.files.AddDirectory("N:\\RESULTS");
         fake.files.AddDirectory("C:\\Y2K");
         run.locations.mappedPath = "N:\\RESULTS\\";
-        run.locations.homeDrive = "C:";
-        run.locations.homeDir = "\\Y2K";
-        run.locations.homeSep = "\\";
-        run.locations.workDrive = "C:";
-        run.locations.workDir = "\\Y2K";
-        run.locations.workSep = "\\";
+        SetHomeLocation(run.locations, "C:", "\\Y2K");
+        SetWorkLocation(run.locations, "C:", "\\Y2K");
         run.locations.runDrive = "C:";
         run.options.zoomMode = true;  // no step waits for a key
         SetRunRecordLabels(run.record);

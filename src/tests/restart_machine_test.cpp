@@ -7,12 +7,14 @@
 #include "platform/testing/fake_pc.h"
 #include "screen/screen_text.h"
 #include "tests/restart_test.h"
+#include "tests/run_setup_for_tests.h"
 #include "tests/status_messages_for_tests.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::SetWorkLocation;
 using testing::WaitAnswerer;
 
 constexpr const char* kBootPath = "C:\\TEMP\\~Y2KBoot.Com";
@@ -25,9 +27,7 @@ class RestartMachineTest : public ::testing::Test {
 protected:
     RestartMachineTest() {
         fake.files.AddDirectory("C:\\TEMP");
-        run.locations.workDrive = "C:";
-        run.locations.workDir = "\\TEMP";
-        run.locations.workSep = "\\";
+        SetWorkLocation(run.locations, "C:", "\\TEMP");
         run.locations.runDrive = "C:";
         fake.commands.handler = [this](std::string_view line) -> int {
             logOpenAtCommand = run.log.isOpen();
