@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "options/product_name.h"
 #include "run/run.h"
 
 namespace horvil {
 
-inline constexpr std::string_view kResultsDatabaseName = "Horvil.Dat";
+inline constexpr std::string_view kResultsDatabaseExtension = ".Dat";
+inline constexpr std::string_view kResultsDatabaseName =
+    JoinedText<kProductName, kResultsDatabaseExtension>::value;
 // Opens of the database tried before the results are given up.
 inline constexpr int kDatabaseOpenAttempts = 101;
 

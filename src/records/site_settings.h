@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "options/product_name.h"
 #include "platform/pc.h"
 
 namespace horvil {
 
-inline constexpr std::string_view kSiteSettingsName = "Horvil.Ini";
+inline constexpr std::string_view kSiteSettingsExtension = ".Ini";
+inline constexpr std::string_view kSiteSettingsName =
+    JoinedText<kProductName, kSiteSettingsExtension>::value;
 
 struct SiteSettings {
     std::string providerName;
