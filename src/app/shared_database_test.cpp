@@ -22,6 +22,7 @@
 #include "records/results_database.h"
 #include "records/run_record_fill.h"
 #include "run/run.h"
+#include "tests/run_setup_for_tests.h"
 
 namespace horvil::app {
 namespace {
@@ -133,12 +134,8 @@ constexpr std::size_t kIdentifierValue = 8;
     run.options.zoomMode = true;
     run.options.mappedDrive = true;
     run.locations.mappedPath = std::string(1, kNetworkDrive) + ":\\";
-    run.locations.homeDrive = "C:";
-    run.locations.homeDir = "\\Y2K";
-    run.locations.homeSep = "\\";
-    run.locations.workDrive = "C:";
-    run.locations.workDir = "\\Y2K";
-    run.locations.workSep = "\\";
+    testing::SetHomeLocation(run.locations, "C:", "\\Y2K");
+    testing::SetWorkLocation(run.locations, "C:", "\\Y2K");
     run.locations.runDrive = "C:";
     SetRunRecordLabels(run.record);
     run.record.ReplaceValue(field::machineIdentifier, WriterName(number));
