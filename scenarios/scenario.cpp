@@ -33,7 +33,7 @@ ScenarioRun ReadRun(toml::node_view<const toml::node> run) {
     r.cwd = run["cwd"].value_or(r.cwd);
     r.environment = Strings(run["env"].node());
     r.boot = run["boot"].value_or(false);
-    r.maxBoots = run["max-boots"].value_or(8);
+    r.maxBoots = run["max-boots"].value_or(r.maxBoots);
     r.exitCode = run["exit"].value_or(0);
     return r;
 }
