@@ -57,6 +57,11 @@ constexpr int kNamedReports = 3;
 
 constexpr int kMidnightRollover = 5;
 
+// A file in the run's working location.
+std::string WorkFile(const Run& run, std::string_view name) {
+    return run.locations.WorkLocation() + std::string(name);
+}
+
 // True when the variable, named exactly so, is present and not empty.
 bool IsSet(platform::Pc& pc, std::string_view name) {
     const std::optional<std::string> value = pc.environment.Get(name);
@@ -122,7 +127,7 @@ void ShowDocumentsAndFirstScreen(Run& run) {
 }
 
 void OpenLog(Run& run) {
-    run.locations.logPath = run.locations.WorkLocation() + ProductFileName(".Log");
+    run.locations.logPath = WorkFile(run, ProductFileName(".Log"));
     if (!run.log.Open(run.pc.files, run.locations.logPath)) {
         EndAfterUnexpectedFailure(run, "cannot open " + run.locations.logPath);
     }
@@ -145,14 +150,13 @@ void SetUpRun(Run& run) {
     if (run.options.logAll && !run.options.cleanUpMode) {
         OpenLog(run);
     }
-    const std::string work = locations.WorkLocation();
-    if ((FileExists(run.pc, work + std::string(kTransientReportName)) ||
-         FileExists(run.pc, work + std::string(kTransferFileName))) &&
+    if ((FileExists(run.pc, WorkFile(run, kTransientReportName)) ||
+         FileExists(run.pc, WorkFile(run, kTransferFileName))) &&
         ReadRestartMarker(run).empty() && !run.options.restartRun) {
         run.status.savingLeftover = true;
     }
     if (!ReadRestartMarker(run).empty() || run.options.restartRun) {
-        ReadTransferFile(run, work + std::string(kTransferFileName));
+        ReadTransferFile(run, WorkFile(run, kTransferFileName));
         if (run.record.Value(field::curDisk) == kDisketteRunDrive) {
             locations.runDrive = kDisketteRunDrive;
         }
@@ -221,7 +225,7 @@ int SettleStartKind(Run& run) {
     run.startMode = kNormalStart;
     if (run.status.savingLeftover) {
         run.startMode = kLeftoverData;
-        if (!ReadTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName))) {
+        if (!ReadTransferFile(run, WorkFile(run, kTransferFileName))) {
             TerminateRun(run, "Could not find temp. data file for saving");
         }
     } else {
@@ -241,7 +245,7 @@ int SettleStartKind(Run& run) {
 
 // Step 24: the earlier run's report is stored, and the program ends.
 [[noreturn]] void FinishLeftoverStart(Run& run) {
-    const std::string report = run.locations.WorkLocation() + std::string(kTransientReportName);
+    const std::string report = WorkFile(run, kTransientReportName);
     if (FileExists(run.pc, report)) {
         TraceValue(run, field::categoryReport, StoreReport(run, report));
         run.pc.files.Delete(report);
@@ -269,7 +273,7 @@ void MakeExtraRestart(Run& run) {
         CopyProgramFiles(run);
         run.startMode = kCopiedForRestart;
     }
-    WriteTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName));
+    WriteTransferFile(run, WorkFile(run, kTransferFileName));
     AnnounceStep(run, step::note, "Ready to restart computer");
     if (!BackUpAutoexec(run)) {
         TerminateRun(run, "~Autoexe.y2k already exists");
