@@ -107,7 +107,7 @@ bool IsEscape(std::string_view answer) {
     TerminateRun(run, message);
 }
 
-// Steps 2 to 4: the documents asked for, and the first screen.
+// The documents asked for, and the first screen.
 void ShowDocumentsAndFirstScreen(Run& run) {
     if (ReadRestartMarker(run).empty() && !run.options.restartRun &&
         run.options.specialInstructions && FileExists(run.pc, kSpecialDocumentName)) {
@@ -136,7 +136,7 @@ void OpenLog(Run& run) {
     }
 }
 
-// Steps 5 to 12: the locations, the run record and the log.
+// The locations, the run record and the log.
 void SetUpRun(Run& run) {
     RunLocations& locations = run.locations;
     if (!SetUpRunLocations(run.pc, locations, run.options)) {
@@ -169,7 +169,7 @@ void SetUpRun(Run& run) {
     }
 }
 
-// Steps 13 to 16: may the program run here; the actual time and the timer.
+// May the program run here; the actual time and the timer.
 void CheckEnvironment(Run& run) {
     const RunOptions& options = run.options;
     if (!options.cleanUpMode) {
@@ -211,7 +211,7 @@ void CheckEnvironment(Run& run) {
     }
 }
 
-// Steps 17 to 20: earlier runs' traces; the kind of this start.
+// Earlier runs' traces; the kind of this start.
 int SettleStartKind(Run& run) {
     AnnounceStep(run, step::note, "Checking for any autoexec problems");
     RestoreAutoexec(run);
@@ -243,7 +243,7 @@ int SettleStartKind(Run& run) {
     return run.startMode;
 }
 
-// Step 24: the earlier run's report is stored, and the program ends.
+// A leftover start: the earlier run's report is stored, and the program ends.
 [[noreturn]] void FinishLeftoverStart(Run& run) {
     const std::string report = WorkFile(run, kTransientReportName);
     if (FileExists(run.pc, report)) {
@@ -260,7 +260,7 @@ int SettleStartKind(Run& run) {
     EndProgram(run.pc, run.options, run.log);
 }
 
-// Step 26: the restart before testing that option X asks for.
+// The restart before testing that option X asks for.
 void MakeExtraRestart(Run& run) {
     run.startMode = kNamedReports;
     if (run.options.getFromNetwork) {
@@ -285,7 +285,7 @@ void MakeExtraRestart(Run& run) {
     RestartMachine(run);
 }
 
-// Step 32: test 11 only for a chip that failed the midnight rollover.
+// Test 11 only for a chip that failed the midnight rollover.
 void DecideRestartTest(Run& run) {
     if (run.record.Value(TestField(kMidnightRollover)) != kFailedRollover ||
         run.options.noRebootTest) {
@@ -302,7 +302,7 @@ void DecideRestartTest(Run& run) {
     RunRestartTest(run);
 }
 
-// Steps 25 to 33: the menu offer, the extra restart, the login and the tests.
+// A normal start: the menu offer, the extra restart, the login and the tests.
 [[noreturn]] void RunNormalStart(Run& run) {
     ResetScreen(run.pc);
     ShowAboutBanner(run.pc);
