@@ -28,21 +28,22 @@ BiosClock::BiosClock(RtcChip& chip, BiosDataArea& data, MachineProfile profile, 
     : chip_(chip), data_(data), profile_(std::move(profile)), clock_(clock) {}
 
 Registers BiosClock::Call(const Registers& in) {
-    switch (static_cast<BiosClockService>(HighByte(in.ax))) {
-        case BiosClockService::readTickCount:
+    switch (HighByte(in.ax)) {
+        case kBiosReadTicks:
             return ReadTickCount(in);
-        case BiosClockService::setTickCount:
+        case kBiosSetTicks:
             return SetTickCount(in);
-        case BiosClockService::readRtcTime:
+        case kBiosReadRtcTime:
             return ReadTime(in);
-        case BiosClockService::setRtcTime:
+        case kBiosSetRtcTime:
             return SetTime(in);
-        case BiosClockService::readRtcDate:
+        case kBiosReadRtcDate:
             return ReadDate(in);
-        case BiosClockService::setRtcDate:
+        case kBiosSetRtcDate:
             return SetDate(in);
+        default:
+            return Failed(in);
     }
-    return Failed(in);
 }
 
 Registers BiosClock::ReadTickCount(Registers out) {

@@ -23,22 +23,13 @@
 #include <cstdint>
 
 #include "platform/registers.h"
+#include "platform/sim/bios_clock_services.h"
 #include "platform/sim/bios_data_area.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/rtc_chip.h"
 #include "platform/sim/time_base.h"
 
 namespace horvil::sim {
-
-// The INT 1Ah services (AH).
-enum class BiosClockService : std::uint8_t {
-    readTickCount = 0x00,
-    setTickCount = 0x01,
-    readRtcTime = 0x02,
-    setRtcTime = 0x03,
-    readRtcDate = 0x04,
-    setRtcDate = 0x05,
-};
 
 class BiosClock {
 public:

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/sim/bios_clock_services.h"
 #include "platform/sim/time_base.h"
 
 namespace horvil::sim {
@@ -23,7 +24,6 @@ inline constexpr std::uint16_t kWarmStartFlagOffset = 0x0072;  // a word
 inline constexpr std::uint16_t kCenturyCopyOffset = 0x00B0;
 
 inline constexpr std::uint16_t kWarmStartFlag = 0x1234;
-inline constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
 // The timer's input clock and divisor: ticks are 65536 periods of 1193182 Hz.
 inline constexpr std::int64_t kTimerInputHz = 1193182;
 inline constexpr std::int64_t kTimerPeriodsPerTick = 65536;

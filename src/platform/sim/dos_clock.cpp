@@ -97,7 +97,7 @@ bool IsSettableTime(const DosTime& time) {
 }
 
 DosTime TimeOfTicks(std::uint32_t ticks) {
-    ticks = std::min(ticks, kTicksPerDay - 1);
+    ticks = std::min(ticks, kBiosTicksPerDay - 1);
     // The hundredths that fall in the tick: a tick is about 5.49 of them. A
     // whole second among them is the tick's time, else the first of them; so a
     // time set and read back gives the same tick, and a whole second itself.

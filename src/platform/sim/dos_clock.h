@@ -13,22 +13,13 @@
 #include <functional>
 
 #include "platform/registers.h"
+#include "platform/sim/bios_clock_services.h"
 
 namespace horvil::sim {
 
 // The INT 1Ah handler: registers in, registers out.
 using BiosClockCall = std::function<platform::Registers(const platform::Registers&)>;
 
-// INT 1Ah functions (AH) that DOS uses.
-inline constexpr std::uint8_t kBiosReadTicks = 0x00;
-inline constexpr std::uint8_t kBiosSetTicks = 0x01;
-inline constexpr std::uint8_t kBiosReadRtcTime = 0x02;
-inline constexpr std::uint8_t kBiosSetRtcTime = 0x03;
-inline constexpr std::uint8_t kBiosReadRtcDate = 0x04;
-inline constexpr std::uint8_t kBiosSetRtcDate = 0x05;
-
-// BIOS ticks in one day.
-inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 // Day count of 1980-01-04, where DOS starts when the real-time clock's date
 // cannot be taken.
 inline constexpr std::uint16_t kFallbackDayCount = 3;

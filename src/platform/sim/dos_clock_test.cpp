@@ -109,7 +109,7 @@ TEST(DosStartDate, TakesTheClockDateOnlyWhenDosAcceptsIt) {
 
 TEST(DosTicks, TimesAndTicks) {
     constexpr std::uint32_t kDay = 1573040;  // 1800B0h
-    EXPECT_EQ(kTicksPerDay, kDay);
+    EXPECT_EQ(kBiosTicksPerDay, kDay);
     // Ticks from a time of day, rounded down.
     EXPECT_EQ(TicksOfTime(Time(0, 0, 0, 0)), 0U);
     EXPECT_EQ(TicksOfTime(Time(1, 0, 0, 0)), 65543U);  // 10007h ticks an hour
@@ -128,7 +128,7 @@ TEST(DosTicks, TimesAndTicks) {
 }
 
 TEST(DosTicks, ATickReadAndSetAgainStaysTheSameTick) {
-    for (std::uint32_t ticks = 0; ticks < kTicksPerDay; ++ticks) {
+    for (std::uint32_t ticks = 0; ticks < kBiosTicksPerDay; ++ticks) {
         ASSERT_EQ(TicksOfTime(TimeOfTicks(ticks)), ticks) << ticks;
     }
 }
