@@ -9,7 +9,6 @@
 namespace horvil {
 
 namespace {
-constexpr int kLastTest = 11;
 constexpr std::size_t kCellWidth = 4;
 }  // namespace
 
@@ -17,7 +16,7 @@ void RedrawResultsGrid(Run& run) {
     ShowTitleBanner(run.pc);
     DrawResultsGrid(run.pc, run.options);
     run.status.gridShown = true;
-    for (int test = 1; test <= kLastTest; ++test) {
+    for (int test = 1; test <= kTestCount; ++test) {
         const TestPlace place = PlaceOfTest(test);
         const std::string& stored = run.record.Value(TestField(test));
         if (stored.empty()) {

@@ -25,9 +25,6 @@ namespace horvil {
 
 namespace {
 
-constexpr int kTest = 11;
-constexpr int kGridRow = 18;
-constexpr int kGridColumn = 55;
 constexpr int kReportReady = 1;
 
 // The date of "Reboot date/time" (CCYY-MM-DD / hh:mm:ss) into the stamp;
@@ -57,8 +54,9 @@ void AfterRestartRoutine(Run& run) {
     AnnounceStep(run, step::question, "Ready to display results of last test.");
 
     const bool repaired = ReadCmosRegister(run.pc, cmos::century) == "20";
-    RecordOutcome(run, kTest, kGridRow, kGridColumn, repaired ? outcome::pass : outcome::fail,
-                  field::test11);
+    const TestPlace place = PlaceOfTest(kRestartTest);
+    RecordOutcome(run, kRestartTest, place.gridRow, place.gridColumn,
+                  repaired ? outcome::pass : outcome::fail, place.recordField);
     AnnounceStep(run, step::question,
                  repaired ? "CMOS was repaired on reboot" : "CMOS was not repaired on reboot");
 

@@ -27,7 +27,7 @@ struct LayeredTestRun {
         run.options.logAll = true;
         run.locations.runDrive = "C:";
         FillOutcomeTables(run.outcomeLabels, run.rollovers);
-        for (int test = 1; test <= 11; ++test) {
+        for (int test = 1; test <= kTestCount; ++test) {
             run.record.SetLabel(TestField(test), "Test #" + std::to_string(test));
         }
         run.log.Open(machine.fake.files, kTestLogPath);

@@ -8,6 +8,9 @@
 
 namespace horvil {
 
+// The restart test's number among the tests.
+inline constexpr int kRestartTest = 11;
+
 inline constexpr std::string_view kTransferFileName = "~Y2KDat.Tmp";
 inline constexpr std::string_view kRestartProgramName = "~Y2KBoot.Com";
 

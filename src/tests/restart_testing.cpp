@@ -20,9 +20,6 @@ namespace horvil {
 
 namespace {
 
-constexpr int kTest = 11;
-constexpr int kGridRow = 18;
-constexpr int kGridColumn = 55;
 constexpr std::string_view kRolloverDate = "1999-12-31";
 constexpr int kSecondsPastMidnight = 5;
 
@@ -79,7 +76,9 @@ void SkipRestartTest(Run& run) {
     AnnounceStep(run, step::note, "Skipping reboot test");
     run.status.testsIncomplete = true;
     if (!run.options.noRebootTest) {
-        RecordOutcome(run, kTest, kGridRow, kGridColumn, outcome::skip, field::test11);
+        const TestPlace place = PlaceOfTest(kRestartTest);
+        RecordOutcome(run, kRestartTest, place.gridRow, place.gridColumn, outcome::skip,
+                      place.recordField);
     }
 }
 

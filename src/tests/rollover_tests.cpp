@@ -9,6 +9,7 @@
 #include "clock/clock_text.h"
 #include "run/announce_step.h"
 #include "screen/screen_text.h"
+#include "tests/restart_test.h"
 #include "tests/test_catalogue.h"
 
 namespace horvil {
@@ -20,7 +21,6 @@ constexpr int kLeapDay = 2;
 constexpr int kCmosRow = 8;
 constexpr int kBiosRow = 10;
 constexpr int kDosRow = 12;
-constexpr int kRepairTest = 11;
 // Both clocks must be more than this many seconds into the new minute.
 constexpr int kSecondsPastMidnight = 5;
 
@@ -101,7 +101,7 @@ void ReportLayer(Run& run, int test, int row, const Rollover& rollover, bool pas
 // A chip that carried the century needs no repair on restart: test 11 is
 // not applicable and is counted as unnecessary.
 void MarkRepairNotNeeded(Run& run) {
-    const TestPlace place = PlaceOfTest(kRepairTest);
+    const TestPlace place = PlaceOfTest(kRestartTest);
     // Under option N the grid has no row for test 11: the mark would stand
     // alone on the screen below it.
     if (!run.options.noRebootTest) {
@@ -164,8 +164,8 @@ void RecordSkips(Run& run, int index) {
         RecordOutcome(run, test, place.gridRow, place.gridColumn, outcome::skip, place.recordField);
     }
     if (index == kMidnight && !run.options.noRebootTest) {
-        const TestPlace place = PlaceOfTest(kRepairTest);
-        RecordOutcome(run, kRepairTest, place.gridRow, place.gridColumn, outcome::notApplicable,
+        const TestPlace place = PlaceOfTest(kRestartTest);
+        RecordOutcome(run, kRestartTest, place.gridRow, place.gridColumn, outcome::notApplicable,
                       place.recordField);
     }
     run.waitAborted = false;

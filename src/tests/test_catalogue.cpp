@@ -18,8 +18,6 @@ namespace horvil {
 
 namespace {
 
-constexpr int kTestCount = 11;
-
 // Rows and columns of the results grid that hold outcomes.
 constexpr int kCmosRow = 8;
 constexpr int kBiosRow = 10;

@@ -10,6 +10,8 @@
 
 namespace horvil {
 
+inline constexpr int kTestCount = 11;
+
 struct TestPlace {
     int gridRow = 0;
     int gridColumn = 0;
