@@ -90,14 +90,14 @@ std::string CurrentTimeLine(platform::Interrupts& interrupts) {
     return text;
 }
 
-bool SetDosDate(platform::Interrupts& interrupts, const TypedDate& date) {
+bool SetDosDate(platform::Interrupts& interrupts, const DosDate& date) {
     Registers in = Function(kDosSetDate);
     in.cx = date.year;
     in.dx = platform::MakeWord(date.month, date.day);
     return platform::LowByte(interrupts.Call(platform::kDosInterrupt, in).ax) == kDosSetAccepted;
 }
 
-bool SetDosTime(platform::Interrupts& interrupts, const TypedTime& time) {
+bool SetDosTime(platform::Interrupts& interrupts, const DosTime& time) {
     Registers in = Function(kDosSetTime);
     in.cx = platform::MakeWord(time.hours, time.minutes);
     in.dx = platform::MakeWord(time.seconds, time.hundredths);
@@ -150,7 +150,7 @@ int RunClockCommand(const ClockCommand& command, std::string_view currentLine,
 
 }  // namespace
 
-std::optional<TypedDate> ParseTypedDate(std::string_view text) {
+std::optional<DosDate> ParseTypedDate(std::string_view text) {
     const auto runs = DigitRuns(TrimBlanks(text), "-/.");
     if (!runs || runs->size() != 3) {
         return std::nullopt;
@@ -169,10 +169,10 @@ std::optional<TypedDate> ParseTypedDate(std::string_view text) {
     if (month < 1 || month > kMaxMonth || day < 1 || day > kMaxDay) {
         return std::nullopt;
     }
-    return TypedDate{static_cast<std::uint16_t>(year), Byte(month), Byte(day)};
+    return DosDate{static_cast<std::uint16_t>(year), Byte(month), Byte(day)};
 }
 
-std::optional<TypedTime> ParseTypedTime(std::string_view text) {
+std::optional<DosTime> ParseTypedTime(std::string_view text) {
     text = TrimBlanks(text);
     std::optional<bool> afternoon;
     if (!text.empty() &&
@@ -201,7 +201,7 @@ std::optional<TypedTime> ParseTypedTime(std::string_view text) {
         values[2] > kMaxMinutesOrSeconds || values[3] > kMaxHundredths) {
         return std::nullopt;
     }
-    return TypedTime{Byte(values[0]), Byte(values[1]), Byte(values[2]), Byte(values[3])};
+    return DosTime{Byte(values[0]), Byte(values[1]), Byte(values[2]), Byte(values[3])};
 }
 
 int RunDateCommand(platform::Interrupts& interrupts, platform::Keyboard& keyboard,

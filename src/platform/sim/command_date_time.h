@@ -19,27 +19,13 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/sim/dos_clock.h"
 
 namespace horvil::sim {
 
-struct TypedDate {
-    std::uint16_t year = 0;
-    std::uint8_t month = 0;
-    std::uint8_t day = 0;
-    friend bool operator==(const TypedDate&, const TypedDate&) = default;
-};
-
-struct TypedTime {
-    std::uint8_t hours = 0;
-    std::uint8_t minutes = 0;
-    std::uint8_t seconds = 0;
-    std::uint8_t hundredths = 0;
-    friend bool operator==(const TypedTime&, const TypedTime&) = default;
-};
-
 // A typed date or time, or nothing when it cannot be read as one.
-std::optional<TypedDate> ParseTypedDate(std::string_view text);
-std::optional<TypedTime> ParseTypedTime(std::string_view text);
+std::optional<DosDate> ParseTypedDate(std::string_view text);
+std::optional<DosTime> ParseTypedTime(std::string_view text);
 
 // The commands; `arguments` is the text after the command name.
 int RunDateCommand(platform::Interrupts& interrupts, platform::Keyboard& keyboard,

@@ -19,17 +19,17 @@ constexpr std::uint8_t kSetTime = 0x2D;
 TEST(ParseTypedDateTest, ReadsMonthDayYear) {
     struct Case {
         const char* text;
-        std::optional<TypedDate> date;
+        std::optional<DosDate> date;
     };
     const Case cases[] = {
-        {"03-12-99", TypedDate{1999, 3, 12}},
-        {"3/12/1999", TypedDate{1999, 3, 12}},
-        {"12.31.00", TypedDate{2000, 12, 31}},
-        {"2-29-2000", TypedDate{2000, 2, 29}},
-        {"1-1-80", TypedDate{1980, 1, 1}},
-        {"1-1-79", TypedDate{2079, 1, 1}},
-        {"1-1-5", TypedDate{2005, 1, 1}},
-        {"  01-04-1980  ", TypedDate{1980, 1, 4}},
+        {"03-12-99", DosDate{1999, 3, 12}},
+        {"3/12/1999", DosDate{1999, 3, 12}},
+        {"12.31.00", DosDate{2000, 12, 31}},
+        {"2-29-2000", DosDate{2000, 2, 29}},
+        {"1-1-80", DosDate{1980, 1, 1}},
+        {"1-1-79", DosDate{2079, 1, 1}},
+        {"1-1-5", DosDate{2005, 1, 1}},
+        {"  01-04-1980  ", DosDate{1980, 1, 4}},
         {"13-01-99", std::nullopt},
         {"00-10-99", std::nullopt},
         {"10-00-99", std::nullopt},
@@ -50,17 +50,17 @@ TEST(ParseTypedDateTest, ReadsMonthDayYear) {
 TEST(ParseTypedTimeTest, ReadsHoursMinutesSecondsHundredths) {
     struct Case {
         const char* text;
-        std::optional<TypedTime> time;
+        std::optional<DosTime> time;
     };
     const Case cases[] = {
-        {"10:20:30.45", TypedTime{10, 20, 30, 45}},
-        {"23:59:55", TypedTime{23, 59, 55, 0}},
-        {"7", TypedTime{7, 0, 0, 0}},
-        {"7:5", TypedTime{7, 5, 0, 0}},
-        {"0.0.0.0", TypedTime{0, 0, 0, 0}},
-        {"12:00a", TypedTime{0, 0, 0, 0}},
-        {"12:30p", TypedTime{12, 30, 0, 0}},
-        {"1:15 P", TypedTime{13, 15, 0, 0}},
+        {"10:20:30.45", DosTime{10, 20, 30, 45}},
+        {"23:59:55", DosTime{23, 59, 55, 0}},
+        {"7", DosTime{7, 0, 0, 0}},
+        {"7:5", DosTime{7, 5, 0, 0}},
+        {"0.0.0.0", DosTime{0, 0, 0, 0}},
+        {"12:00a", DosTime{0, 0, 0, 0}},
+        {"12:30p", DosTime{12, 30, 0, 0}},
+        {"1:15 P", DosTime{13, 15, 0, 0}},
         {"24:00", std::nullopt},
         {"10:60", std::nullopt},
         {"10:10:60", std::nullopt},
