@@ -1,8 +1,8 @@
 #include "run/login_form.h"
 
 #include <array>
-#include <cctype>
 
+#include "options/command_line_scan.h"
 #include "run/announce_step.h"
 #include "screen/boxes.h"
 #include "screen/frames.h"
@@ -20,6 +20,7 @@ constexpr int kPromptColumn = 17;
 constexpr int kValueMinimum = 1;
 constexpr int kValueMaximum = 30;
 constexpr int kConfirmRow = 13;
+constexpr int kAnswerLength = 1;
 // The results database has no escape for a double quote, so the form does
 // not take one.
 constexpr std::string_view kRefusedCharacters = "\"";
@@ -68,13 +69,11 @@ void CollectLogin(Run& run) {
             continue;
         }
         answer.clear();
-        const std::string endKey =
-            EditField(run.pc, "Is this correct? (Y or N) ", kConfirmRow, kPromptColumn, 1, 1, false,
-                      answer, run.options, run.status, kRefusedCharacters);
+        const std::string endKey = EditField(run.pc, "Is this correct? (Y or N) ", kConfirmRow,
+                                             kPromptColumn, kAnswerLength, kAnswerLength, false,
+                                             answer, run.options, run.status, kRefusedCharacters);
         if (endKey != kEditEndedByF1) {
-            for (char& c : answer) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
+            answer = UpperCaseLetters(answer);
         }
     }
     for (const LoginField& entry : kFields) {
