@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "clock/clock_access.h"
 #include "platform/testing/fake_pc.h"
 
 namespace horvil {
@@ -56,7 +57,7 @@ TEST(ReadKey, RefreshesTheClockValuesBetweenPollsWhileTheGridIsShown) {
     status.gridShown = true;
     fake.SetCmosClock(19, 99, 12, 31, 23, 59, 0);
     // The chip's seconds follow the polls: the display must show the latest.
-    fake.keyboard.onPoll = [&](int poll) { fake.ports.SetRegister(0x00, ToBcd(poll)); };
+    fake.keyboard.onPoll = [&](int poll) { fake.ports.SetRegister(cmos::seconds, ToBcd(poll)); };
     fake.keyboard.PushCharacter('\r', 4);
     const ClockStamp stamp{5, 0, 0, 1, 1, 0, 20};
     EXPECT_EQ(ReadKey(fake.pc(), status, stamp, RunOptions{}), "D");
