@@ -8,9 +8,11 @@
 
 #include "options/product_name.h"
 #include "records/cleanup_message.h"
+#include "records/report.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
 #include "screen/screen_text.h"
+#include "tests/restart_test.h"
 
 namespace horvil {
 
@@ -164,7 +166,7 @@ void CopyProgramFiles(Run& run) {
 
 void DeleteLocalCopies(Run& run) {
     const bool same = SameLocation(run.locations);
-    const auto marker = run.pc.environment.Get("Y2KXORG");
+    const auto marker = run.pc.environment.Get(kRestartMarkerName);
     const bool afterRestart = (marker && !marker->empty()) || run.options.restartRun;
     if (same && !afterRestart) {
         return;
@@ -191,10 +193,12 @@ void DeleteOldTemporaryFiles(Run& run) {
     const std::string work = run.locations.WorkLocation();
     DeleteAndTell(run, work + "~Y2KDir.Tmp", "Deleted old temporary utility file");
     DeleteAndTell(run, run.locations.noAutoexecMarkerPath, "Deleted old temporary flag file");
-    DeleteAndTell(run, work + "~Y2KBoot.Com", "Deleted old rebooting utility");
+    DeleteAndTell(run, work + std::string(kRestartProgramName), "Deleted old rebooting utility");
     if (run.options.cleanUpMode) {
-        DeleteAndTell(run, work + "~Y2KDat.Tmp", "Deleted old temporary data file");
-        DeleteAndTell(run, work + "~KatRpt.Tmp", "Deleted transient report file");
+        DeleteAndTell(run, work + std::string(kTransferFileName),
+                      "Deleted old temporary data file");
+        DeleteAndTell(run, work + std::string(kTransientReportName),
+                      "Deleted transient report file");
     }
 }
 

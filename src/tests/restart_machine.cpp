@@ -98,7 +98,7 @@ void RestartMachine(Run& run) {
     platform::Pc& pc = run.pc;
     const RunOptions& options = run.options;
     const bool windows = IsSet(pc.environment.Get("WINDIR")) || IsSet(pc.environment.Get("windir"));
-    const auto marker = pc.environment.Get("Y2KXORG");
+    const auto marker = pc.environment.Get(kRestartMarkerName);
     const bool extraRestartDone =
         marker && *marker == "TRUE" && options.extraReboot && options.noRebootTest;
     // The run after the restart (or the extra restart's second start): the

@@ -13,6 +13,9 @@ inline constexpr int kRestartTest = 11;
 
 inline constexpr std::string_view kTransferFileName = "~Y2KDat.Tmp";
 inline constexpr std::string_view kRestartProgramName = "~Y2KBoot.Com";
+// The environment variable the generated Autoexec.bat sets to "TRUE" for the
+// start after a restart.
+inline constexpr std::string_view kRestartMarkerName = "Y2KXORG";
 
 // The three autoexec file names from `runDrive`.
 void SetAutoexecNames(RunLocations& locations);

@@ -75,7 +75,7 @@ void WriteTempAutoexec(Run& run, int variant) {
     AddLine(content, form.fromWorkingLocation ? locations.workDrive : locations.homeDrive);
     AddLine(content, "cd " + (form.fromWorkingLocation ? locations.workDir : locations.homeDir));
     if (form.setsRestartMarker) {
-        AddLine(content, "Set Y2KXORG=TRUE");
+        AddLine(content, "Set " + std::string(kRestartMarkerName) + "=TRUE");
     }
     const std::string filler(kFillerWidth, ':');
     for (int i = 0; i < form.fillerLines; ++i) {

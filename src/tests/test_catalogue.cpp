@@ -57,7 +57,6 @@ constexpr int kBoxCategoryRow = 15;
 constexpr int kBoxAdviceRow = 17;
 constexpr int kBoxAdviceRow2 = 18;
 
-constexpr std::string_view kRestartMarkerVariable = "Y2KXORG";
 constexpr std::string_view kDisketteDrive = "A:";
 
 constexpr int kIncompleteExitCode = 1;
@@ -74,7 +73,7 @@ bool BeginsWith(const std::string& text, char first) {
 // configuration, by the options, the run's flags and the restart marker.
 bool RestartIsPending(Run& run) {
     const RunOptions& options = run.options;
-    const std::optional<std::string> marker = run.pc.environment.Get(kRestartMarkerVariable);
+    const std::optional<std::string> marker = run.pc.environment.Get(kRestartMarkerName);
     bool pending = false;
     if (options.networkReboot && options.noRebootTest) {
         pending = true;
