@@ -161,17 +161,19 @@ TEST_F(RestartMachineTest, UnderWindowsTheOperatorRestartsAndTheProgramEnds) {
     }
 }
 
+// The box of a restart the user makes (option U).
+const std::vector<std::string> kUserRestartBox = {
+    "It is now necessary for you to restart your computer.",
+    "After restarting Horvil will resume the testing procedure.",
+    "You may now shut down and restart this computer.",
+    "Press a key to close Horvil before rebooting.",
+};
+
 TEST_F(RestartMachineTest, OptionUAloneEndsTheProgramWithItsOwnLastLine) {
     WaitAnswerer answerer(fake);
     run.options.userReboots = true;
     EXPECT_EQ(Outcome(), "end 0");
-    const std::vector<std::string> expected = {
-        "It is now necessary for you to restart your computer.",
-        "After restarting Horvil will resume the testing procedure.",
-        "You may now shut down and restart this computer.",
-        "Press a key to close Horvil before rebooting.",
-    };
-    EXPECT_EQ(BoxLines(fake, 4), expected);
+    EXPECT_EQ(BoxLines(fake, 4), kUserRestartBox);
     ExpectBoxFrame(fake, 4);
     EXPECT_EQ(fake.commands.lines(), std::vector<std::string>{});
 }
@@ -181,13 +183,8 @@ TEST_F(RestartMachineTest, TheBoxStaysWholeWhileTheGridsClocksWereRunning) {
     run.options.userReboots = true;
     run.status.gridShown = true;  // reached from the final screen over the grid
     EXPECT_EQ(Outcome(), "end 0");
-    const std::vector<std::string> expected = {
-        "It is now necessary for you to restart your computer.",
-        "After restarting Horvil will resume the testing procedure.",
-        "You may now shut down and restart this computer.",
-        "Press a key to close Horvil before rebooting.",
-    };
-    EXPECT_EQ(BoxLines(fake, 4), expected);
+    EXPECT_EQ(BoxLines(fake, 4), kUserRestartBox);
+    ExpectBoxFrame(fake, 4);
 }
 
 TEST_F(RestartMachineTest, NetworkRebootAfterTheRestartAsksToRunAgainThenRestarts) {
