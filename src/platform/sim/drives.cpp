@@ -15,29 +15,19 @@ int Drives::DriveIndex(char letter) {
 }
 
 bool Drives::MapFolder(char letter, std::filesystem::path folder) {
-    Drive* drive = Find(letter);
-    if (drive == nullptr) {
-        return false;
-    }
-    *drive = Drive{DriveState::folder, std::move(folder), {}};
-    return true;
+    return Replace(letter, Drive{DriveState::folder, std::move(folder), {}});
 }
 
 bool Drives::RemoveDiskette(char letter) {
-    Drive* drive = Find(letter);
-    if (drive == nullptr) {
-        return false;
-    }
-    *drive = Drive{DriveState::noDiskette, {}, {}};
-    return true;
+    return Replace(letter, Drive{DriveState::noDiskette, {}, {}});
 }
 
-bool Drives::Unmap(char letter) {
-    Drive* drive = Find(letter);
-    if (drive == nullptr) {
+bool Drives::Replace(char letter, Drive drive) {
+    Drive* place = Find(letter);
+    if (place == nullptr) {
         return false;
     }
-    *drive = Drive{};
+    *place = std::move(drive);
     return true;
 }
 

@@ -41,8 +41,6 @@ public:
     bool MapFolder(char letter, std::filesystem::path folder);
     // Makes `letter` a diskette drive with no diskette in it.
     bool RemoveDiskette(char letter);
-    // Makes `letter` an absent drive.
-    bool Unmap(char letter);
 
     // The drive a letter names, or nullptr for a letter that names none.
     Drive* Find(char letter);
@@ -54,6 +52,10 @@ public:
     bool SetCurrentDrive(char letter);
 
 private:
+    // Puts `drive` in the place of `letter`; false for a letter that names
+    // no drive.
+    bool Replace(char letter, Drive drive);
+
     std::array<Drive, kDriveCount> drives_{};
     char current_ = 'C';
 };
