@@ -79,18 +79,11 @@ std::pair<int, std::size_t> RunCountingTones(const app::PcCommand& command) {
     }
     auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
     machine.SetProgramRunner(app::RunSystemProgramStart);
-    sim::EnvironmentBlock extra;
-    for (const auto& entry : command.run.environment) {
-        const auto equals = entry.find('=');
-        extra.Set(entry.substr(0, equals), entry.substr(equals + 1));
-    }
     int status = app::exitcode::scriptFailed;
     try {
-        const auto outcome = machine.RunFromPrompt(command.run.startDirectory,
-                                                   command.run.commandTail.empty()
-                                                       ? "Horvil.exe"
-                                                       : "Horvil.exe " + command.run.commandTail,
-                                                   extra, command.run.maxBoots);
+        const auto outcome = machine.RunFromPrompt(
+            command.run.startDirectory, app::ProgramCommandLine(command.run.commandTail),
+            app::EnvironmentOf(command.run.environment), command.run.maxBoots);
         player.CheckFinished();
         status = outcome.kind == sim::MachineOutcome::Kind::bootLimit ? app::exitcode::incomplete
                                                                       : outcome.exitCode;

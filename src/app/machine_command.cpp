@@ -13,6 +13,7 @@
 #include "app/machine_report.h"
 #include "app/system_runner.h"
 #include "app/terminal_front_end.h"
+#include "options/product_name.h"
 #include "platform/headless/key_script.h"
 #include "platform/sim/rtc_registers.h"
 
@@ -143,6 +144,24 @@ int InstallCommand(const PcCommand& command) {
 
 }  // namespace
 
+std::string ProgramCommandLine(std::string_view tail) {
+    std::string line = ProductFileName(".exe");
+    if (!tail.empty()) {
+        line += ' ';
+        line += tail;
+    }
+    return line;
+}
+
+sim::EnvironmentBlock EnvironmentOf(const std::vector<std::string>& entries) {
+    sim::EnvironmentBlock block;
+    for (const auto& entry : entries) {
+        const auto equals = entry.find('=');
+        block.Set(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return block;
+}
+
 int CreateMachineCommand(const PcCommand& command) {
     sim::NewMachine made;
     made.profile = command.profile;
@@ -221,19 +240,14 @@ int RunMachineCommand(const PcCommand& command) {
     auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
     machine.SetProgramRunner(RunSystemProgramStart);
 
-    sim::EnvironmentBlock extra;
-    for (const auto& entry : run.environment) {
-        const auto equals = entry.find('=');
-        extra.Set(entry.substr(0, equals), entry.substr(equals + 1));
-    }
+    const sim::EnvironmentBlock extra = EnvironmentOf(run.environment);
     sim::MachineOutcome outcome;
     try {
         if (command.kind == PcCommand::Kind::boot) {
             outcome = machine.Boot(run.maxBoots);
         } else {
-            const std::string line =
-                "Horvil.exe" + (run.commandTail.empty() ? std::string() : " " + run.commandTail);
-            outcome = machine.RunFromPrompt(run.startDirectory, line, extra, run.maxBoots);
+            outcome = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
+                                            extra, run.maxBoots);
         }
         if (!terminal) {
             player.CheckFinished();

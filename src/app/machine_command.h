@@ -2,8 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/pc_command_line.h"
+#include "platform/sim/sim_environment.h"
 
 namespace horvil::app {
 
@@ -17,6 +21,12 @@ inline constexpr int machineUnusable = 4;
 }  // namespace exitcode
 
 int CarryOutPcCommand(const PcCommand& command);
+
+// The line typed at the prompt to start the program: "Horvil.exe" and the
+// command tail, if there is one.
+std::string ProgramCommandLine(std::string_view tail);
+// The variables of NAME=VALUE entries, added to the environment of a run.
+sim::EnvironmentBlock EnvironmentOf(const std::vector<std::string>& entries);
 
 // Makes a new machine as `create` does; the exit status.
 int CreateMachineCommand(const PcCommand& command);
