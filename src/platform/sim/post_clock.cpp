@@ -31,6 +31,7 @@ std::uint8_t CenturyCopyOf(const RtcChip& chip, const MachineProfile& profile) {
     const auto& registers = chip.State().registers;
     if (profile.postCenturyRule == PostCenturyRule::computeCopy ||
         profile.biosReadCentury == BiosReadCentury::cachedCopy) {
+        // Only a year above 80h is the 1900s here: 80h itself gives century 20.
         return registers[kYearRegister] > kBcdFirstYearOf1900s ? kBcdCentury19 : kBcdCentury20;
     }
     return registers[kCenturyRegister];
