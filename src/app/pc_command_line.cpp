@@ -137,7 +137,6 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     app.set_version_flag("--version", "horvil-pc " HORVIL_VERSION);
     app.require_subcommand(1);
     std::vector<std::string> maps;
-    std::vector<std::string> environment;
 
     auto* create = app.add_subcommand("create", "make a new simulated PC in directory MACHINE");
     create->add_option("MACHINE", result.machine, "machine directory")->required();
