@@ -102,8 +102,7 @@ bool IsEscape(std::string_view answer) {
     }
     std::string message = "Unexpected failure: ";
     message += what;
-    ShowStatusBox(run.pc, message);
-    TraceValue(run, 0, message);
+    AnnounceStep(run, step::progress, message);
     TerminateRun(run, message);
 }
 
