@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "options/command_file.h"
 #include "options/product_name.h"
+#include "options/program_documents.h"
 #include "records/cleanup_message.h"
 #include "records/report.h"
 #include "screen/file_checks.h"
@@ -39,16 +41,16 @@ struct CompanionFile {
 // The companion files in the order they are handled.
 std::vector<CompanionFile> CompanionFiles() {
     std::vector<CompanionFile> files = {
-        {std::string(kProductName) + ".exe", "Deleted local copy of program file", 10},
-        {"Y2Kmd.Dat", "Deleted local copy of command file", 12},
-        {std::string(kProductName) + ".Doc", "Deleted local copy of program documentation", 13},
-        {"Y2Kat.Doc", "Deleted local copy of category documentation", 14},
-        {"Special.Doc", "Deleted local copy of special instructions", 15},
+        {ProductFileName(".exe"), "Deleted local copy of program file", 10},
+        {std::string(kCommandFileName), "Deleted local copy of command file", 12},
+        {FullDocumentName(), "Deleted local copy of program documentation", 13},
+        {std::string(kCategoryDocumentName), "Deleted local copy of category documentation", 14},
+        {std::string(kSpecialDocumentName), "Deleted local copy of special instructions", 15},
     };
     for (int n = 1; n <= kCategoryFiles; ++n) {
         const std::string digits = std::to_string(n);
         // The number as signed decimal text: a blank stands in the sign's place.
-        files.push_back({"Y2Kat" + digits + ".Dat",
+        files.push_back({CategoryTextName(n),
                          "Deleted local copy of Category " + std::string(" ") + digits + " data",
                          15 + n});
     }

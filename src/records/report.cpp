@@ -67,8 +67,12 @@ std::vector<std::string> ReportHeaderLines(const RunRecord& record, const Outcom
     return lines;
 }
 
+std::string CategoryTextName(int category) {
+    return "Y2Kat" + std::to_string(category) + ".Dat";
+}
+
 std::string CategoryFileName(const RunLocations& locations, int category) {
-    return locations.HomeLocation() + "Y2Kat" + std::to_string(category) + ".Dat";
+    return locations.HomeLocation() + CategoryTextName(category);
 }
 
 std::string GenerateReport(Run& run) {

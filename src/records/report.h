@@ -19,6 +19,8 @@ inline constexpr std::string_view kTransientReportName = "~KatRpt.Tmp";
 std::vector<std::string> ReportHeaderLines(const RunRecord& record, const OutcomeCounts& counts,
                                            const SiteSettings& settings, std::string_view dateText);
 
+// The name of a category's text, "Y2Kat1.Dat" to "Y2Kat6.Dat".
+std::string CategoryTextName(int category);
 // The category file of a category number, in the home location.
 std::string CategoryFileName(const RunLocations& locations, int category);
 
