@@ -241,6 +241,10 @@ void RtcChip::CountSeconds(std::int64_t seconds) {
 
 bool RtcChip::UpdateInProgress(MachineTime now) {
     AdvanceTo(now);
+    return UpdateUnderway(now);
+}
+
+bool RtcChip::UpdateUnderway(MachineTime now) const {
     return Running() && (state_.registers[kStatusB] & kSetBit) == 0 &&
            now >= NextUpdate() - kRtcUpdateInProgressTime;
 }
@@ -252,7 +256,7 @@ std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
     switch (index) {
         case kStatusA:
             return static_cast<std::uint8_t>(r[kStatusA] |
-                                             (UpdateInProgress(now) ? kUpdateInProgressBit : 0));
+                                             (UpdateUnderway(now) ? kUpdateInProgressBit : 0));
         case kStatusC: {
             const std::uint8_t flags = r[kStatusC];
             r[kStatusC] = 0;

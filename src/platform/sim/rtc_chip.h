@@ -97,6 +97,8 @@ public:
 
 private:
     void CountSeconds(std::int64_t seconds);
+    // Whether an update is under way at `now`, the updates due made already.
+    bool UpdateUnderway(MachineTime now) const;
 
     CenturyAt99To00 centuryAt99To00_;
     RtcChipState state_;
