@@ -20,7 +20,6 @@ constexpr char kQuote = '"';
 constexpr char kQuoteStandIn = '\'';
 // Names tried for the new file that carries the header into place.
 constexpr int kHeaderFileNames = 100;
-constexpr int kIncompleteExitCode = 1;
 
 // The value as written between the quotes: the format has no escape for a
 // double quote, so one that reaches a value becomes a single quote.

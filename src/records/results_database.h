@@ -18,6 +18,8 @@ namespace horvil {
 inline constexpr std::string_view kResultsDatabaseExtension = ".Dat";
 inline constexpr std::string_view kResultsDatabaseName =
     JoinedText<kProductName, kResultsDatabaseExtension>::value;
+// The exit status of a run that ended incomplete or was terminated.
+inline constexpr int kIncompleteExitCode = 1;
 // Opens of the database tried before the results are given up.
 inline constexpr int kDatabaseOpenAttempts = 101;
 

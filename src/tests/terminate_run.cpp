@@ -14,9 +14,8 @@
 namespace horvil {
 
 namespace {
-constexpr int kTerminatedExitCode = 1;
-// A clean-up start (option K) always ends here, by design: its end is the
-// normal end of that kind of start.
+// A clean-up start (option K) always ends here: its end is the normal end
+// of that kind of start.
 constexpr int kCleanUpFinishedExitCode = 0;
 constexpr int kTextRow = 22;
 }  // namespace
@@ -55,7 +54,7 @@ void TerminateRun(Run& run, std::string_view message) {
     pc.commands.Run("Time");
     ResetScreen(pc);
     EndProgram(pc, run.options, run.log,
-               run.options.cleanUpMode ? kCleanUpFinishedExitCode : kTerminatedExitCode);
+               run.options.cleanUpMode ? kCleanUpFinishedExitCode : kIncompleteExitCode);
 }
 
 }  // namespace horvil

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock/clock_text.h"
+#include "records/results_database.h"
 #include "run/announce_step.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
@@ -58,8 +59,6 @@ constexpr int kBoxAdviceRow = 17;
 constexpr int kBoxAdviceRow2 = 18;
 
 constexpr std::string_view kDisketteDrive = "A:";
-
-constexpr int kIncompleteExitCode = 1;
 
 bool IsEmpty(const std::optional<std::string>& value) {
     return !value || value->empty();
