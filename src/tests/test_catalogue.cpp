@@ -58,8 +58,6 @@ constexpr int kBoxCategoryRow = 15;
 constexpr int kBoxAdviceRow = 17;
 constexpr int kBoxAdviceRow2 = 18;
 
-constexpr std::string_view kDisketteDrive = "A:";
-
 bool IsEmpty(const std::optional<std::string>& value) {
     return !value || value->empty();
 }
@@ -189,7 +187,7 @@ void ShowFinalScreen(Run& run) {
     run.status.testingFinished = true;
 
     const bool restartPending = RestartIsPending(run);
-    const bool onDiskette = run.locations.runDrive == kDisketteDrive;
+    const bool onDiskette = run.locations.runDrive == kDisketteRunDrive;
 
     if (restartPending && !onDiskette) {
         ShowStatusBox(pc, "Make sure no diskette is in drive A:");
