@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock_access.h"
 #include "platform/program_end.h"
 #include "platform/testing/fake_pc.h"
 #include "records/run_record_fill.h"
@@ -88,7 +89,7 @@ void RunFinish(horvil::Run& run) {
 }
 
 TEST_F(AfterRestart, TakesTheDateBackFromTheRecordAndTheTimeFromTheChip) {
-    fake.ports.SetRegister(0x32, 0x20);
+    fake.ports.SetRegister(cmos::century, 0x20);
     Finish(RunAfterRestart);
     EXPECT_EQ(run.actualTime.century, 19);
     EXPECT_EQ(run.actualTime.year, 98);
@@ -121,7 +122,7 @@ TEST_F(AfterRestart, ARepairedCenturyPassesTest11AndAnUnrepairedOneFails) {
         other.outcomeLabels = run.outcomeLabels;
         other.options.logAll = true;
         other.log.Open(machine.files, "C:\\Y2K\\Horvil.Log");
-        machine.ports.SetRegister(0x32, c.century);
+        machine.ports.SetRegister(cmos::century, c.century);
         testing::WaitAnswerer keys(machine);
         try {
             AfterRestartRoutine(other);

@@ -13,6 +13,7 @@
 #include "run/timer_tick.h"
 #include "screen/results_grid.h"
 #include "tests/layered_clock_machine.h"
+#include "tests/run_setup_for_tests.h"
 #include "tests/scripted_answers.h"
 #include "tests/test_catalogue.h"
 
@@ -51,15 +52,7 @@ struct LayeredTestRun {
 
     // Every log line: the chip's date, " / ", its time, " / ", the text.
     std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        const std::string content = machine.fake.files.Content(kTestLogPath);
-        std::size_t from = 0;
-        for (std::size_t end = content.find("\r\n"); end != std::string::npos;
-             end = content.find("\r\n", from)) {
-            lines.push_back(content.substr(from, end - from));
-            from = end + 2;
-        }
-        return lines;
+        return LinesOf(machine.fake.files.Content(kTestLogPath));
     }
     // The texts of the log lines, without the chip's moment.
     std::vector<std::string> Messages() const {

@@ -11,6 +11,7 @@
 #include "screen/boxes.h"
 #include "screen/results_grid.h"
 #include "screen/tones.h"
+#include "tests/run_setup_for_tests.h"
 #include "tests/scripted_answers.h"
 
 namespace horvil {
@@ -45,15 +46,7 @@ struct CatalogueRun {
         return fake.screen.RowBytes(row).substr(static_cast<std::size_t>(column - 1), 4);
     }
     std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        const std::string content = fake.files.Content(kLogPath);
-        std::size_t from = 0;
-        for (std::size_t end = content.find("\r\n"); end != std::string::npos;
-             end = content.find("\r\n", from)) {
-            lines.push_back(content.substr(from, end - from));
-            from = end + 2;
-        }
-        return lines;
+        return testing::LinesOf(fake.files.Content(kLogPath));
     }
 
     FakePc fake;
