@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <regex>
+#include <utility>
 
 namespace horvil::app {
 

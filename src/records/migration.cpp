@@ -1,6 +1,5 @@
 #include "records/migration.h"
 
-#include <array>
 #include <optional>
 #include <set>
 #include <string>

@@ -1,5 +1,8 @@
 #include "records/report_storage.h"
 
+#include <optional>
+#include <string>
+
 #include "options/working_location.h"
 #include "records/report.h"
 #include "records/results_database.h"

@@ -3,7 +3,6 @@
 // retry, name another drive and path, or give up.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
