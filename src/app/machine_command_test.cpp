@@ -319,5 +319,15 @@ TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+TEST(PcCommandsTest, TheRunsLineIsTheProgramAndItsTailAndItsVariablesKeepTheirOrder) {
+    EXPECT_EQ(ProgramCommandLine(""), "Horvil.exe");
+    EXPECT_EQ(ProgramCommandLine("/C /Z"), "Horvil.exe /C /Z");
+    // Only the first equals sign ends a name; a name given twice keeps its
+    // first place and its last value.
+    const sim::EnvironmentBlock block = EnvironmentOf({"windir=C:\\WINDOWS", "A=B=C", "windir=D:"});
+    const std::vector<sim::EnvironmentBlock::Variable> expected = {{"windir", "D:"}, {"A", "B=C"}};
+    EXPECT_EQ(block.variables(), expected);
+}
+
 }  // namespace
 }  // namespace horvil::app
