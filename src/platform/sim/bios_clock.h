@@ -6,8 +6,9 @@
 //   01h  tick count = CX:DX; the midnight count is cleared
 //   02h  CH hours, CL minutes, DH seconds (BCD), DL = daylight-saving flag
 //        (status B bit 0), AH = 0, AL = CH
-//   03h  sets hours CH, minutes CL, seconds DH (BCD); status B becomes BCD
-//        and 24-hour with the SET bit clear and bit 0 = DL bit 0; AL = new B
+//   03h  sets hours CH, minutes CL, seconds DH (BCD); status B keeps its
+//        periodic and alarm interrupt bits and becomes BCD and 24-hour, every
+//        other bit clear but bit 0 = DL bit 0; AL = new B
 //   04h  CH century (as the profile says), CL year, DH month, DL day (BCD),
 //        AH = 0, AL = CH
 //   05h  sets year CL, month DH, day DL and the century CH as the profile
