@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -98,8 +97,7 @@ StartResult StartProgram(const fs::path& machine, std::string_view tail, std::st
         planFaults(pc.files().faults());
     }
     try {
-        result.outcome =
-            pc.RunFromPrompt("C:\\Y2K", "Horvil.exe " + std::string(tail), {}, kMaxBoots);
+        result.outcome = pc.RunFromPrompt("C:\\Y2K", ProgramCommandLine(tail), {}, kMaxBoots);
     } catch (const headless::ScriptFailure&) {
         result.scriptFailed = true;
     }
