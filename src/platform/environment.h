@@ -21,6 +21,11 @@ public:
         gate_.Enter(CallKind::other);
         return DoGet(name);
     }
+    // True when the variable is present and its value is not empty.
+    bool HasValue(std::string_view name) {
+        const std::optional<std::string> value = Get(name);
+        return value && !value->empty();
+    }
     // The text after the program name on the line that started the program
     // (the leading blank included, as DOS passes it).
     std::string CommandTail() {

@@ -40,7 +40,6 @@ namespace horvil {
 
 namespace {
 
-constexpr std::string_view kRestartMarkerVariable = "Y2KXORG";
 constexpr std::string_view kRestartMarkerSet = "TRUE";
 constexpr std::string_view kSessionSeparator =
     "**********          Starting New Session          **********";
@@ -62,15 +61,9 @@ std::string WorkFile(const Run& run, std::string_view name) {
     return run.locations.WorkLocation() + std::string(name);
 }
 
-// True when the variable, named exactly so, is present and not empty.
-bool IsSet(platform::Pc& pc, std::string_view name) {
-    const std::optional<std::string> value = pc.environment.Get(name);
-    return value && !value->empty();
-}
-
 // The restart marker as the environment holds it at this moment.
 const std::string& ReadRestartMarker(Run& run) {
-    run.restartMarker = run.pc.environment.Get(kRestartMarkerVariable).value_or("");
+    run.restartMarker = run.pc.environment.Get(kRestartMarkerName).value_or("");
     return run.restartMarker;
 }
 
@@ -177,7 +170,8 @@ void CheckEnvironment(Run& run) {
         AnnounceStep(run, step::note, "Checking if running from a diskette");
         // Both spellings set means a DOS box of Windows, where the drive
         // the program runs from is known for sure.
-        if (!options.restartRun && IsSet(run.pc, "WINDIR") && IsSet(run.pc, "windir")) {
+        if (!options.restartRun && run.pc.environment.HasValue("WINDIR") &&
+            run.pc.environment.HasValue("windir")) {
             if (run.locations.runDrive != kDisketteRunDrive && options.disketteRun) {
                 EndRunIncomplete(run, "Must be run from bootable floppy");
             }
@@ -194,7 +188,8 @@ void CheckEnvironment(Run& run) {
         EndRunIncomplete(run, "Application must be in current directory");
     }
     AnnounceStep(run, step::note, "Checking if running from inside Windows");
-    const bool fromWindows = IsSet(run.pc, "WINDIR") || IsSet(run.pc, "windir");
+    const bool fromWindows =
+        run.pc.environment.HasValue("WINDIR") || run.pc.environment.HasValue("windir");
     if (fromWindows && !run.status.savingLeftover && !options.cleanUpMode &&
         !options.overrideWindows && !options.quickMode && !options.zoomMode &&
         !options.extraReboot) {

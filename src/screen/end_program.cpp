@@ -13,16 +13,12 @@ namespace {
 
 constexpr int kLastRow = 24;
 
-bool IsSet(const std::optional<std::string>& value) {
-    return value && !value->empty();
-}
-
 // Under Windows the DOS box would close with the program: wait for a key.
 // The lower-case name is the one Windows itself sets; the upper-case one may
 // be a user's own, so zoom mode ends without waiting then.
 bool MustWaitForKey(platform::Pc& pc, const RunOptions& options) {
-    return IsSet(pc.environment.Get("windir")) ||
-           (IsSet(pc.environment.Get("WINDIR")) && !options.zoomMode);
+    return pc.environment.HasValue("windir") ||
+           (pc.environment.HasValue("WINDIR") && !options.zoomMode);
 }
 
 }  // namespace

@@ -38,10 +38,6 @@ constexpr int kBoxTop = 7;
 constexpr int kBoxLeft = 4;
 constexpr int kBoxRight = 77;
 
-bool IsSet(const std::optional<std::string>& value) {
-    return value && !value->empty();
-}
-
 // The lines of the restart instructions box.
 std::vector<std::string> InstructionLines(const Run& run, bool windows, bool testsDone) {
     const RunOptions& options = run.options;
@@ -97,7 +93,7 @@ void WriteRestartProgram(Run& run, const std::string& path) {
 void RestartMachine(Run& run) {
     platform::Pc& pc = run.pc;
     const RunOptions& options = run.options;
-    const bool windows = IsSet(pc.environment.Get("WINDIR")) || IsSet(pc.environment.Get("windir"));
+    const bool windows = pc.environment.HasValue("WINDIR") || pc.environment.HasValue("windir");
     const auto marker = pc.environment.Get(kRestartMarkerName);
     const bool extraRestartDone =
         marker && *marker == "TRUE" && options.extraReboot && options.noRebootTest;

@@ -206,9 +206,9 @@ void ShowFinalScreen(Run& run) {
     }
 
     const bool underWindows =
-        !IsEmpty(pc.environment.Get("WINDIR")) || !IsEmpty(pc.environment.Get("windir"));
+        pc.environment.HasValue("WINDIR") || pc.environment.HasValue("windir");
     const bool bothWindowsNames =
-        !IsEmpty(pc.environment.Get("WINDIR")) && !IsEmpty(pc.environment.Get("windir"));
+        pc.environment.HasValue("WINDIR") && pc.environment.HasValue("windir");
     ShowPromptBox(
         pc, !underWindows && !restartPending ? prompt::pressAnyKeyToClose : prompt::pressAnyKey,
         options, run.status);
