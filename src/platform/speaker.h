@@ -1,6 +1,9 @@
 // The PC speaker and the parallel printer LPT1.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <string_view>
 
 #include "platform/call_gate.h"
@@ -9,6 +12,11 @@ namespace horvil::platform {
 
 // 18.2 clock ticks a second.
 inline constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
+
+// How long `ticks` clock ticks last (nothing for none or fewer).
+inline std::chrono::microseconds DurationOfTicks(int ticks) {
+    return std::chrono::microseconds(std::llround(std::max(ticks, 0) * 1e6 / kTicksPerSecond));
+}
 
 class Speaker {
 public:

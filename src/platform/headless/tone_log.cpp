@@ -6,15 +6,6 @@
 
 namespace horvil::headless {
 
-std::chrono::microseconds ToneDuration(int ticks) {
-    if (ticks <= 0) {
-        return std::chrono::microseconds{0};
-    }
-    constexpr double kMicrosecondsPerSecond = 1e6;
-    return std::chrono::microseconds{
-        std::llround(ticks * kMicrosecondsPerSecond / platform::kTicksPerSecond)};
-}
-
 std::string ToneLog::Text() const {
     std::string out;
     for (const Tone& tone : tones_) {
@@ -38,7 +29,7 @@ RecordingSpeaker::RecordingSpeaker(platform::CallGate& gate, ToneLog& log, Clock
 
 void RecordingSpeaker::DoPlay(int frequencyHz, int ticks) {
     log_.Record({now_(), frequencyHz, ticks});
-    const auto duration = ToneDuration(ticks);
+    const auto duration = platform::DurationOfTicks(ticks);
     if (duration.count() > 0) {
         letTimePass_(duration);
     }

@@ -24,9 +24,6 @@ struct Tone {
     friend bool operator==(const Tone&, const Tone&) = default;
 };
 
-// How long a tone of `ticks` clock ticks sounds.
-std::chrono::microseconds ToneDuration(int ticks);
-
 class ToneLog {
 public:
     void Record(const Tone& tone) { tones_.push_back(tone); }

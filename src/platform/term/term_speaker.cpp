@@ -51,11 +51,6 @@ double PlayedFrequency(int frequencyHz) {
     return kTimerInputHz / divisor;
 }
 
-std::chrono::microseconds TicksDuration(int ticks) {
-    return std::chrono::microseconds(
-        std::llround(std::max(ticks, 0) * kMicrosecondsPerSecond / platform::kTicksPerSecond));
-}
-
 std::optional<std::string> FindSpeakerDevice(const std::string& directory) {
     std::error_code error;
     std::vector<std::string> found;
@@ -105,7 +100,7 @@ void TermSpeaker::FallBack(std::string_view why) {
 }
 
 void TermSpeaker::DoPlay(int frequencyHz, int ticks) {
-    const std::chrono::microseconds duration = TicksDuration(ticks);
+    const std::chrono::microseconds duration = platform::DurationOfTicks(ticks);
     switch (mode_) {
         case SoundMode::none:
             break;

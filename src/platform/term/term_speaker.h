@@ -33,9 +33,6 @@ std::optional<SoundChoice> ParseSoundChoice(std::string_view text);
 // The frequency the speaker's timer really gives for a request of
 // `frequencyHz`: its input clock divided by the nearest whole divisor.
 double PlayedFrequency(int frequencyHz);
-// How long `ticks` clock ticks last.
-std::chrono::microseconds TicksDuration(int ticks);
-
 // What the speaker needs of its caller.
 struct SpeakerHooks {
     // Lets machine time pass by the length of a tone.
