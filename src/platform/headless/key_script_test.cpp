@@ -1,5 +1,7 @@
 #include "platform/headless/key_script.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -185,7 +187,8 @@ TEST(ParseKeyScript, ReportsAllErrorsOfAScript) {
 }
 
 TEST(ReadKeyScriptFile, ReadsAFileAndReportsAMissingOne) {
-    const auto path = std::filesystem::path(::testing::TempDir()) / "headless_script.keys";
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("headless_script_" + std::to_string(::getpid()) + ".keys");
     {
         std::ofstream out(path, std::ios::binary);
         out << "expect Ready\nkey F10\n";

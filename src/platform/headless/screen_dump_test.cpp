@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -24,7 +26,11 @@ std::string ReadWhole(const std::filesystem::path& path) {
 class ScreenDumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = std::filesystem::path(::testing::TempDir()) / "headless_screen_dump";
+        // One folder per test and process: the tests run at the same time.
+        directory = std::filesystem::path(::testing::TempDir()) /
+                    ("headless_screen_dump_" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
     }

@@ -1,5 +1,7 @@
 #include "platform/headless/tone_log.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,7 +68,8 @@ TEST_F(ToneLogTest, TheLogOfSeveralSpeakersIsOneTextLineATone) {
     EXPECT_EQ(TickTime(2), microseconds{109'851});
     EXPECT_EQ(log.Text(), expected);
 
-    const auto path = std::filesystem::path(::testing::TempDir()) / "headless_tones.txt";
+    const auto path = std::filesystem::path(::testing::TempDir()) /
+                      ("headless_tones_" + std::to_string(::getpid()) + ".txt");
     ASSERT_TRUE(log.Write(path));
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
