@@ -16,9 +16,9 @@
 
 #include "platform/interrupts.h"
 #include "platform/ports.h"
-#include "platform/sim/dos_services.h"
-#include "platform/sim/machine.h"
-#include "platform/sim/rtc_registers.h"
+#include "platform/sim/dos/dos_services.h"
+#include "platform/sim/machine/machine.h"
+#include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::sim {
 namespace {

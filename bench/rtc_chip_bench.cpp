@@ -2,7 +2,7 @@
 // a long pause: a year, and a century, in one access.
 #include <benchmark/benchmark.h>
 
-#include "platform/sim/rtc_chip.h"
+#include "platform/sim/chip/rtc_chip.h"
 
 namespace horvil::sim {
 namespace {

@@ -17,7 +17,7 @@
 #include "app/machine_command.h"
 #include "app/system_runner.h"
 #include "platform/headless/key_script.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/machine/machine.h"
 
 namespace horvil::app {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/testing_support.h"
+#include "testing/programs/host_folders.h"
 
 namespace horvil::e2e {
 

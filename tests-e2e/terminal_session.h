@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term/pty_harness.h"
+#include "testing/term/pty_harness.h"
 #include "program_run.h"
 
 namespace horvil::e2e {

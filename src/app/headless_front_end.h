@@ -9,7 +9,7 @@
 
 #include "platform/headless/script_keyboard.h"
 #include "platform/headless/tone_log.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/machine/machine.h"
 
 namespace horvil::app {
 

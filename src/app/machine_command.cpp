@@ -15,7 +15,7 @@
 #include "app/terminal_front_end.h"
 #include "options/product_name.h"
 #include "platform/headless/key_script.h"
-#include "platform/sim/rtc_registers.h"
+#include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pc_command_line.h"
-#include "platform/sim/sim_environment.h"
+#include "platform/sim/dos/sim_environment.h"
 
 namespace horvil::app {
 

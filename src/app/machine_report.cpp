@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "clock/clock_access.h"
-#include "platform/sim/rtc_registers.h"
+#include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::app {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/machine/machine.h"
 
 namespace horvil::app {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/machine/machine.h"
 #include "platform/term/renderer.h"
 #include "platform/term/term_keyboard.h"
 #include "platform/term/term_speaker.h"

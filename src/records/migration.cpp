@@ -13,7 +13,7 @@
 #include "screen/file_checks.h"
 #include "screen/frames.h"
 #include "screen/screen_text.h"
-#include "tests/restart_test.h"
+#include "y2k/restart_test.h"
 
 namespace horvil {
 

@@ -1,8 +1,8 @@
 #include "records/report.h"
 
 #include "clock/clock_access.h"
-#include "tests/finish.h"
-#include "tests/test_catalogue.h"
+#include "y2k/finish.h"
+#include "y2k/test_catalogue.h"
 
 namespace horvil {
 

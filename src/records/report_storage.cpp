@@ -13,7 +13,7 @@
 #include "screen/line_editor.h"
 #include "screen/read_key.h"
 #include "screen/screen_text.h"
-#include "tests/finish.h"
+#include "y2k/finish.h"
 
 namespace horvil {
 

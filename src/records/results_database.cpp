@@ -8,7 +8,7 @@
 #include "run/announce_step.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
-#include "tests/test_catalogue.h"
+#include "y2k/test_catalogue.h"
 
 namespace horvil {
 

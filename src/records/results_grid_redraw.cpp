@@ -4,7 +4,7 @@
 
 #include "screen/banners.h"
 #include "screen/results_grid.h"
-#include "tests/test_catalogue.h"
+#include "y2k/test_catalogue.h"
 
 namespace horvil {
 

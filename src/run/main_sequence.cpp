@@ -31,10 +31,10 @@
 #include "screen/results_grid.h"
 #include "screen/screen_text.h"
 #include "screen/text_viewer.h"
-#include "tests/century_tests.h"
-#include "tests/finish.h"
-#include "tests/restart_test.h"
-#include "tests/rollover_tests.h"
+#include "y2k/century_tests.h"
+#include "y2k/finish.h"
+#include "y2k/restart_test.h"
+#include "y2k/rollover_tests.h"
 
 namespace horvil {
 

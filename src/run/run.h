@@ -12,8 +12,8 @@
 #include "platform/pc.h"
 #include "records/run_record.h"
 #include "run/run_log.h"
-#include "tests/outcome_tables.h"
-#include "tests/run_status.h"
+#include "y2k/outcome_tables.h"
+#include "y2k/run_status.h"
 
 namespace horvil {
 

@@ -7,7 +7,7 @@
 #include "records/migration.h"
 #include "records/results_database.h"
 #include "screen/tones.h"
-#include "tests/restart_test.h"
+#include "y2k/restart_test.h"
 
 namespace horvil {
 

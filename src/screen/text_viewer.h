@@ -7,7 +7,7 @@
 
 #include "options/run_options.h"
 #include "platform/pc.h"
-#include "tests/run_status.h"
+#include "y2k/run_status.h"
 
 namespace horvil {
 

@@ -1,0 +1,96 @@
+#include "platform/sim/bios/bios_data_area.h"
+
+namespace horvil::sim {
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+constexpr int kBitsPerByte = 8;
+constexpr std::uint16_t kTickCountBytes = 4;
+
+bool InTickCount(std::uint16_t offset) {
+    return offset >= kTickCountOffset && offset < kTickCountOffset + kTickCountBytes;
+}
+int ShiftOf(std::uint16_t offset) {
+    return (offset - kTickCountOffset) * kBitsPerByte;
+}
+
+}  // namespace
+
+std::int64_t TicksIn(MachineTime span) {
+    if (span <= MachineTime::zero()) {
+        return 0;
+    }
+    // Whole seconds and the rest apart, so that the product stays in range.
+    const std::int64_t micros = span.count();
+    const std::int64_t periods =
+        micros / kMicrosecondsPerSecond * kTimerInputHz +
+        micros % kMicrosecondsPerSecond * kTimerInputHz / kMicrosecondsPerSecond;
+    return periods / kTimerPeriodsPerTick;
+}
+
+void BiosDataArea::AdvanceTo(MachineTime now) {
+    const std::int64_t total = state_.tickBase + TicksIn(now - state_.tickAnchor);
+    if (total < kBiosTicksPerDay) {
+        return;
+    }
+    const std::int64_t midnights = total / kBiosTicksPerDay;
+    state_.tickBase -= midnights * kBiosTicksPerDay;
+    auto& count = state_.bytes[kMidnightCountOffset];
+    count = static_cast<std::uint8_t>(count + midnights);
+}
+
+std::uint32_t BiosDataArea::TickCount(MachineTime now) {
+    AdvanceTo(now);
+    return static_cast<std::uint32_t>(state_.tickBase + TicksIn(now - state_.tickAnchor));
+}
+
+void BiosDataArea::SetTickCount(std::uint32_t count, MachineTime now) {
+    AdvanceTo(now);
+    AnchorTicks(count, now);
+}
+
+void BiosDataArea::AnchorTicks(std::uint32_t count, MachineTime at) {
+    state_.tickBase = count;
+    state_.tickAnchor = at;
+}
+
+std::uint8_t BiosDataArea::MidnightCount(MachineTime now) {
+    AdvanceTo(now);
+    return state_.bytes[kMidnightCountOffset];
+}
+
+std::uint16_t BiosDataArea::WarmStartFlag() const {
+    return static_cast<std::uint16_t>(state_.bytes[kWarmStartFlagOffset] |
+                                      state_.bytes[kWarmStartFlagOffset + 1] << kBitsPerByte);
+}
+
+std::uint8_t BiosDataArea::ReadByte(std::uint16_t offset, MachineTime now) {
+    if (offset >= kBiosDataAreaSize) {
+        return 0;
+    }
+    if (InTickCount(offset)) {
+        return static_cast<std::uint8_t>(TickCount(now) >> ShiftOf(offset));
+    }
+    AdvanceTo(now);
+    return state_.bytes[offset];
+}
+
+void BiosDataArea::WriteByte(std::uint16_t offset, std::uint8_t value, MachineTime now) {
+    if (offset >= kBiosDataAreaSize) {
+        return;
+    }
+    if (InTickCount(offset)) {
+        const int shift = ShiftOf(offset);
+        const std::uint32_t others = TickCount(now) & ~(std::uint32_t{0xFF} << shift);
+        SetTickCount(others | std::uint32_t{value} << shift, now);
+        return;
+    }
+    AdvanceTo(now);
+    state_.bytes[offset] = value;
+}
+
+void BiosDataArea::Clear(MachineTime now) {
+    state_ = BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = now};
+}
+
+}  // namespace horvil::sim

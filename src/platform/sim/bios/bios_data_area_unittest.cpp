@@ -1,0 +1,77 @@
+#include "platform/sim/bios/bios_data_area.h"
+
+#include <gtest/gtest.h>
+
+namespace horvil::sim {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::seconds;
+
+constexpr MachineTime kStart = seconds(100);
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+struct TicksCase {
+    MachineTime span;
+    std::int64_t ticks;
+};
+
+class BiosTicksIn : public ::testing::TestWithParam<TicksCase> {};
+
+// A tick is 65536 periods of the 1193182 Hz timer clock: 54925.4 us.
+TEST_P(BiosTicksIn, CountsWholeTicksOfTheTimerClock) {
+    EXPECT_EQ(TicksIn(GetParam().span), GetParam().ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, BiosTicksIn,
+    ::testing::Values(TicksCase{microseconds(0), 0}, TicksCase{microseconds(-5), 0},
+                      TicksCase{microseconds(54925), 0}, TicksCase{microseconds(54926), 1},
+                      TicksCase{seconds(1), 18}, TicksCase{seconds(kSecondsPerDay), 1573042},
+                      // 200 days: 200 x 86400 x 1193182 / 65536, without overflow.
+                      TicksCase{seconds(200 * kSecondsPerDay), 314608535}));
+
+TEST(BiosDataArea, EachMidnightOfTheTickCountRaisesTheMidnightCount) {
+    BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    data.SetTickCount(kBiosTicksPerDay - 1, kStart);
+    data.SetMidnightCount(250);
+    // One tick to the first midnight, then three tick days: four midnights.
+    const MachineTime later = kStart + microseconds(3 * 86'399'853'032 + 60'000);
+    EXPECT_EQ(data.MidnightCount(later), 254);
+    EXPECT_LT(data.TickCount(later), 4U);
+    EXPECT_EQ(data.MidnightCount(later), 254) << "counting again adds nothing";
+}
+
+TEST(BiosDataArea, TheMidnightCountIsAByteThatWraps) {
+    BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    data.SetTickCount(kBiosTicksPerDay - 1, kStart);
+    data.SetMidnightCount(255);
+    EXPECT_EQ(data.MidnightCount(kStart + seconds(1)), 0);
+}
+
+TEST(BiosDataArea, ClearZeroesEveryByteAndRestartsTheTicks) {
+    BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    for (std::uint16_t offset = 0; offset < kBiosDataAreaSize; ++offset) {
+        data.WriteByte(offset, 0xEE, kStart);
+    }
+    EXPECT_EQ(data.WarmStartFlag(), 0xEEEE);
+    EXPECT_EQ(data.CenturyCopy(), 0xEE);
+    const MachineTime cleared = kStart + seconds(5);
+    data.Clear(cleared);
+    for (std::uint16_t offset = 0; offset < kBiosDataAreaSize; ++offset) {
+        EXPECT_EQ(data.ReadByte(offset, cleared), 0) << offset;
+    }
+    EXPECT_EQ(data.TickCount(cleared + seconds(1)), 18U);
+}
+
+TEST(BiosDataArea, ASavedAreaResumesItsTickCount) {
+    BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    data.SetTickCount(1000, kStart);
+    data.SetCenturyCopy(0x19);
+    BiosDataArea resumed(data.State());
+    EXPECT_EQ(resumed.TickCount(kStart + seconds(10)), 1182U);
+    EXPECT_EQ(resumed.CenturyCopy(), 0x19);
+}
+
+}  // namespace
+}  // namespace horvil::sim

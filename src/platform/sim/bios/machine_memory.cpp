@@ -1,0 +1,39 @@
+#include "platform/sim/bios/machine_memory.h"
+
+namespace horvil::sim {
+namespace {
+
+constexpr std::uint32_t kBiosDataStart = std::uint32_t{kBiosDataSegment} * 16;
+constexpr std::uint32_t kModelByteLinear = LinearAddress(platform::kModelByteAddress);
+
+bool InBiosData(std::uint32_t linear) {
+    return linear >= kBiosDataStart && linear < kBiosDataStart + kBiosDataAreaSize;
+}
+std::uint16_t BiosDataOffset(std::uint32_t linear) {
+    return static_cast<std::uint16_t>(linear - kBiosDataStart);
+}
+
+}  // namespace
+
+std::uint8_t MachineMemory::DoReadByte(platform::FarAddress address) {
+    const std::uint32_t linear = LinearAddress(address);
+    if (InBiosData(linear)) {
+        return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
+    }
+    if (linear == kModelByteLinear) {
+        return modelByte_;
+    }
+    const auto found = ram_.find(linear);
+    return found == ram_.end() ? 0 : found->second;
+}
+
+void MachineMemory::DoWriteByte(platform::FarAddress address, std::uint8_t value) {
+    const std::uint32_t linear = LinearAddress(address);
+    if (InBiosData(linear)) {
+        biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
+    } else if (linear < kBiosRomStart) {
+        ram_[linear] = value;
+    }
+}
+
+}  // namespace horvil::sim

@@ -1,0 +1,51 @@
+// The simulated PC's memory as a program reads and writes it by segment and
+// offset: the model byte in the BIOS ROM at F000:FFFE, the BIOS data area at
+// 0040:0000-00FF (the tick count and the midnight count there run on machine
+// time), and plain RAM everywhere else.
+//
+// Addresses are linear (segment x 16 + offset), so 0000:0472 is 0040:0072.
+// The ROM ignores writes; RAM never written reads 0.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "platform/memory.h"
+#include "platform/sim/bios/bios_data_area.h"
+#include "platform/sim/time/time_base.h"
+
+namespace horvil::sim {
+
+inline constexpr std::uint32_t kBiosRomStart = 0xF0000;
+
+// Linear address of a segment and offset.
+constexpr std::uint32_t LinearAddress(platform::FarAddress address) {
+    return std::uint32_t{address.segment} * 16 + address.offset;
+}
+
+class MachineMemory final : public platform::Memory {
+public:
+    MachineMemory(platform::CallGate& gate, BiosDataArea& biosData, const MachineClock& clock,
+                  std::uint8_t modelByte, std::map<std::uint32_t, std::uint8_t> ram = {})
+        : Memory(gate),
+          biosData_(biosData),
+          clock_(clock),
+          modelByte_(modelByte),
+          ram_(std::move(ram)) {}
+
+    // The RAM bytes that were written, by linear address, to save them.
+    const std::map<std::uint32_t, std::uint8_t>& ram() const { return ram_; }
+
+protected:
+    std::uint8_t DoReadByte(platform::FarAddress address) override;
+    void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
+
+private:
+    BiosDataArea& biosData_;
+    const MachineClock& clock_;
+    std::uint8_t modelByte_;
+    std::map<std::uint32_t, std::uint8_t> ram_;
+};
+
+}  // namespace horvil::sim

@@ -1,0 +1,93 @@
+#include "platform/sim/bios/machine_memory.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/call_gate.h"
+
+namespace horvil::sim {
+namespace {
+
+using platform::FarAddress;
+using std::chrono::seconds;
+
+constexpr MachineTime kStart = seconds(100);
+
+struct MemoryFixture {
+    explicit MemoryFixture(std::uint8_t modelByte = 0xFC)
+        : time(kStart),
+          programTime(time),
+          gate(programTime, ticks),
+          data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart}),
+          memory(gate, data, time, modelByte) {}
+
+    VirtualTimeBase time;
+    ProgramTime programTime;
+    platform::TickDelivery ticks;
+    platform::CallGate gate;
+    BiosDataArea data;
+    MachineMemory memory;
+};
+
+TEST(MachineMemory, TheModelByteIsTheProfilesAndReadOnly) {
+    for (const std::uint8_t model : {std::uint8_t{0xFC}, std::uint8_t{0xF8}}) {
+        MemoryFixture f(model);
+        EXPECT_EQ(f.memory.ReadByte(platform::kModelByteAddress), model);
+        f.memory.WriteByte(platform::kModelByteAddress, 0x00);
+        EXPECT_EQ(f.memory.ReadByte(platform::kModelByteAddress), model);
+        EXPECT_EQ(f.memory.ReadByte(FarAddress{0xFFFF, 0x000E}), model) << "same linear address";
+    }
+}
+
+TEST(MachineMemory, TheWarmStartFlagWordGoesIntoTheBiosState) {
+    MemoryFixture f;
+    // What the restart program does: MOV AX,1234h; MOV [0072h],AX with DS=0040h.
+    f.memory.WriteByte(platform::kWarmStartFlagAddress, 0x34);
+    f.memory.WriteByte(FarAddress{0x0040, 0x0073}, 0x12);
+    EXPECT_EQ(f.data.WarmStartFlag(), kWarmStartFlag);
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0000, 0x0472}), 0x34) << "0000:0472 is 0040:0072";
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0000, 0x0473}), 0x12);
+}
+
+TEST(MachineMemory, TheTickCountBytesRunAndCanBeWritten) {
+    MemoryFixture f;
+    f.data.SetTickCount(0x00123456, kStart);
+    const FarAddress low{0x0040, 0x006C};
+    EXPECT_EQ(f.memory.ReadByte(low), 0x56);
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0040, 0x006D}), 0x34);
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0040, 0x006E}), 0x12);
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0040, 0x006F}), 0x00);
+    f.memory.WriteByte(FarAddress{0x0040, 0x006E}, 0x05);
+    EXPECT_EQ(f.data.TickCount(f.time.Now()), 0x00053456U);
+    f.time.LetPass(seconds(10));  // 182 ticks
+    EXPECT_EQ(f.data.TickCount(f.time.Now()), 0x00053456U + 182);
+}
+
+TEST(MachineMemory, TheMidnightCountByteIsTheBiosCount) {
+    MemoryFixture f;
+    f.data.SetTickCount(kBiosTicksPerDay - 1, kStart);
+    f.time.LetPass(seconds(1));
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x0040, 0x0070}), 1);
+    f.memory.WriteByte(FarAddress{0x0040, 0x0070}, 0);
+    EXPECT_EQ(f.data.MidnightCount(f.time.Now()), 0);
+}
+
+TEST(MachineMemory, OtherAddressesArePlainMemory) {
+    MemoryFixture f;
+    const FarAddress somewhere{0x1234, 0x5678};
+    EXPECT_EQ(f.memory.ReadByte(somewhere), 0);
+    f.memory.WriteByte(somewhere, 0xAB);
+    EXPECT_EQ(f.memory.ReadByte(somewhere), 0xAB);
+    EXPECT_EQ(f.memory.ReadByte(FarAddress{0x1000, 0x79B8}), 0xAB) << "same linear address";
+    EXPECT_EQ(f.memory.ram().size(), 1U);
+    EXPECT_EQ(f.memory.ram().at(0x179B8), 0xAB);
+}
+
+TEST(MachineMemory, EveryAccessIsAPlatformCall) {
+    MemoryFixture f;
+    f.memory.ReadByte(FarAddress{0x1234, 0x0000});
+    f.memory.WriteByte(FarAddress{0x1234, 0x0000}, 1);
+    EXPECT_EQ(f.time.Now(), kStart + 2 * CallCost(platform::CallKind::memoryAccess));
+}
+
+}  // namespace
+}  // namespace horvil::sim

@@ -1,0 +1,34 @@
+// The simulated PC's I/O ports: the real-time clock chip behind the index
+// port 70h and the data port 71h.
+//
+// A write to 70h selects the chip register (bit 7, the NMI mask on a real
+// machine, is ignored); 71h then reads or writes the selected register at the
+// machine time of the access. Every other port reads FFh and ignores writes,
+// and so does a read of 70h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ports.h"
+#include "platform/sim/chip/rtc_chip.h"
+#include "platform/sim/time/time_base.h"
+
+namespace horvil::sim {
+
+inline constexpr std::uint8_t kOpenBusByte = 0xFF;
+
+class CmosPorts final : public platform::Ports {
+public:
+    CmosPorts(platform::CallGate& gate, RtcChip& chip, const MachineClock& clock)
+        : Ports(gate), chip_(chip), clock_(clock) {}
+
+protected:
+    std::uint8_t DoIn(std::uint16_t port) override;
+    void DoOut(std::uint16_t port, std::uint8_t value) override;
+
+private:
+    RtcChip& chip_;
+    const MachineClock& clock_;
+};
+
+}  // namespace horvil::sim

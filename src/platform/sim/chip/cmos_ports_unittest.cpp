@@ -1,0 +1,78 @@
+#include "platform/sim/chip/cmos_ports.h"
+
+#include <gtest/gtest.h>
+
+namespace horvil::sim {
+namespace {
+
+using platform::kCmosDataPort;
+using platform::kCmosIndexPort;
+using std::chrono::seconds;
+
+constexpr MachineTime kStart = seconds(10);
+
+struct PortsFixture {
+    PortsFixture()
+        : time(kStart),
+          programTime(time),
+          gate(programTime, ticks),
+          chip(CenturyAt99To00::untouched, FreshRtcChipState(kStart)),
+          ports(gate, chip, time) {
+        WriteChipClock(chip, {0x19, 0x99, 0x12, 0x31, 0x23, 0x59, 0x55, 6}, kStart);
+    }
+    std::uint8_t ReadRegister(std::uint8_t index) {
+        ports.Out(kCmosIndexPort, index);
+        return ports.In(kCmosDataPort);
+    }
+
+    VirtualTimeBase time;
+    ProgramTime programTime;
+    platform::TickDelivery ticks;
+    platform::CallGate gate;
+    RtcChip chip;
+    CmosPorts ports;
+};
+
+TEST(CmosPorts, TheIndexPortSelectsAndTheDataPortReadsAndWrites) {
+    PortsFixture f;
+    EXPECT_EQ(f.ReadRegister(kHoursRegister), 0x23);
+    EXPECT_EQ(f.ReadRegister(kYearRegister), 0x99);
+    EXPECT_EQ(f.ReadRegister(kCenturyRegister), 0x19);
+    f.ports.Out(kCmosIndexPort, 0x40);
+    f.ports.Out(kCmosDataPort, 0x5A);
+    EXPECT_EQ(f.chip.Read(0x40, f.time.Now()), 0x5A);
+    EXPECT_EQ(f.ports.In(kCmosDataPort), 0x5A) << "the index stays selected";
+}
+
+TEST(CmosPorts, BitSevenOfTheIndexIsTheNmiMaskAndIgnored) {
+    PortsFixture f;
+    EXPECT_EQ(f.ReadRegister(0x80 | kMinutesRegister), 0x59);
+    EXPECT_EQ(f.ReadRegister(0x80 | kCenturyRegister), 0x19);
+}
+
+TEST(CmosPorts, TheDataPortSeesTheChipAtTheMachineTimeOfTheAccess) {
+    PortsFixture f;
+    f.time.LetPass(seconds(5));
+    EXPECT_EQ(f.ReadRegister(kSecondsRegister), 0x00);
+    EXPECT_EQ(f.ReadRegister(kYearRegister), 0x00);
+}
+
+TEST(CmosPorts, OtherPortsReadFFAndIgnoreWrites) {
+    PortsFixture f;
+    f.ports.Out(kCmosIndexPort, kSecondsRegister);
+    EXPECT_EQ(f.ports.In(kCmosIndexPort), kOpenBusByte);
+    for (const std::uint16_t port : {0x0060, 0x0072, 0x0073, 0x0378}) {
+        f.ports.Out(port, 0x12);
+        EXPECT_EQ(f.ports.In(port), kOpenBusByte) << port;
+    }
+    EXPECT_EQ(f.ports.In(kCmosDataPort), 0x55) << "the selection survived";
+}
+
+TEST(CmosPorts, EveryAccessCostsAPortCall) {
+    PortsFixture f;
+    f.ReadRegister(kStatusA);
+    EXPECT_EQ(f.time.Now(), kStart + 2 * CallCost(platform::CallKind::portAccess));
+}
+
+}  // namespace
+}  // namespace horvil::sim

@@ -1,0 +1,662 @@
+#include "platform/sim/dos/sim_files.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace horvil::sim {
+
+using platform::FileError;
+using platform::FileHandle;
+using platform::FileResult;
+using platform::FileStatus;
+using platform::OpenMode;
+
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kReadChunk = 4096;
+// One DOS read moves at most 64 KB less a byte.
+constexpr std::size_t kLargestRead = 0xFFFF;
+constexpr mode_t kNewFileMode = 0666;
+constexpr int kTemporaryAttempts = 16;
+
+std::string HostPath(const std::vector<std::string>& folders, std::string_view name = {}) {
+    std::string path;
+    for (const std::string& folder : folders) {
+        path += folder;
+        path += '/';
+    }
+    path += name;
+    if (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+FileError ErrorOfLastCall(bool lastComponent = true) {
+    return ErrorOfErrno(errno, lastComponent);
+}
+
+// Refuses what is no regular file and makes the descriptor block again.
+FileStatus CheckRegularFile(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return ErrorOfLastCall();
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileError::accessDenied;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return ErrorOfLastCall();
+    }
+    return {};
+}
+
+bool Writes(OpenMode mode) {
+    return mode != OpenMode::input;
+}
+
+// Takes (or with F_UNLCK gives back) the write lock of the whole file, held
+// by the open file description: it goes with the last descriptor, or with a
+// process that dies holding it.
+int LockWholeFile(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    while (::fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &lock) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Whether a file of `size` bytes ends in CR LF, read through `fd`.
+FileResult<bool> EndsInLineEnd(int fd, off_t size) {
+    if (size < static_cast<off_t>(kLineEnd.size())) {
+        return false;
+    }
+    char tail[2] = {};
+    const ssize_t got = ::pread(fd, tail, sizeof tail, size - 2);
+    if (got != static_cast<ssize_t>(sizeof tail)) {
+        return got < 0 ? ErrorOfLastCall() : FileError::ioError;
+    }
+    return std::string_view(tail, sizeof tail) == kLineEnd;
+}
+
+}  // namespace
+
+SimFiles::SimFiles(platform::CallGate& gate, Drives drives)
+    : Files(gate), drives_(std::move(drives)), temporaryNames_(std::random_device{}()) {}
+
+SimFiles::~SimFiles() {
+    CloseAll();
+}
+
+template <typename Operation>
+auto SimFiles::Guarded(Operation&& operation) -> decltype(operation()) {
+    if (const std::optional<FileError> failure = faults_.BeginOperation()) {
+        return *failure;
+    }
+    auto result = operation();
+    faults_.EndOperation();
+    return result;
+}
+
+void SimFiles::CloseAll() {
+    for (std::optional<OpenFile>& file : files_) {
+        if (file) {
+            DropReplacement(*file);
+            file.reset();
+        }
+    }
+}
+
+int SimFiles::OpenFileCount() const {
+    return static_cast<int>(std::count_if(files_.begin(), files_.end(),
+                                          [](const auto& file) { return file.has_value(); }));
+}
+
+FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
+    FileResult<ParsedDosPath> parsed = ParseDosPath(path);
+    if (!parsed) {
+        return parsed.error();
+    }
+    Location where;
+    where.drive = parsed.value().drive.value_or(drives_.CurrentDrive());
+    const Drive* drive = drives_.Find(where.drive);
+    if (drive == nullptr || drive->state == DriveState::absent) {
+        return FileError::invalidDrive;
+    }
+    if (drive->state == DriveState::noDiskette) {
+        return FileError::ioError;
+    }
+    FileResult<UniqueFd> root = OpenDriveRoot(drive->folder);
+    if (!root) {
+        return root.error() == FileError::accessDenied ? FileError::invalidDrive : root.error();
+    }
+    where.root = std::move(root.value());
+    where.device = parsed.value().device;
+    where.trailingSeparator = parsed.value().trailingSeparator;
+    std::vector<std::string> components =
+        ResolveComponents(drive->currentDirectory, parsed.value());
+    if (!components.empty()) {
+        where.name = std::move(components.back());
+        components.pop_back();
+    }
+    OpenOutcome folder = OpenInRoot(where.root.get(), ".", O_RDONLY | O_DIRECTORY);
+    if (!folder.fd.valid()) {
+        return FileError::invalidDrive;
+    }
+    for (const std::string& component : components) {
+        FileResult<std::optional<HostEntry>> entry = FindEntry(folder.fd.get(), component);
+        if (!entry) {
+            return entry.error();
+        }
+        if (!entry.value() || entry.value()->kind != EntryKind::directory) {
+            return FileError::pathNotFound;
+        }
+        where.parentPath.push_back(entry.value()->name);
+        folder = OpenInRoot(where.root.get(), HostPath(where.parentPath), O_RDONLY | O_DIRECTORY);
+        if (!folder.fd.valid()) {
+            return ErrorOfErrno(folder.error, false);
+        }
+    }
+    where.parent = std::move(folder.fd);
+    if (where.name.empty()) {
+        where.entry = HostEntry{"", EntryKind::directory};  // the root itself
+    } else if (where.device == DosDevice::none) {
+        FileResult<std::optional<HostEntry>> entry = FindEntry(where.parent.get(), where.name);
+        if (!entry) {
+            return entry.error();
+        }
+        where.entry = std::move(entry.value());
+    }
+    return where;
+}
+
+FileResult<int> SimFiles::FreeSlot() const {
+    for (std::size_t slot = 0; slot < files_.size(); ++slot) {
+        if (!files_[slot]) {
+            return static_cast<int>(slot);
+        }
+    }
+    return FileError::tooManyOpenFiles;
+}
+
+SimFiles::OpenFile* SimFiles::Find(FileHandle handle) {
+    const int slot = handle.id - kFirstHandle;
+    if (slot < 0 || slot >= kOpenFileLimit) {
+        return nullptr;
+    }
+    std::optional<OpenFile>& file = files_[static_cast<std::size_t>(slot)];
+    return file ? &*file : nullptr;
+}
+
+FileHandle SimFiles::Store(int slot, OpenFile file) {
+    files_[static_cast<std::size_t>(slot)] = std::move(file);
+    return FileHandle{kFirstHandle + slot};
+}
+
+FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
+    return Guarded([&]() -> FileResult<FileHandle> {
+        const FileResult<int> slot = FreeSlot();
+        if (!slot) {
+            return slot.error();
+        }
+        FileResult<Location> where = Locate(path);
+        if (!where) {
+            return where.error();
+        }
+        FileResult<OpenFile> file = where.value().device != DosDevice::none
+                                        ? OpenDevice(where.value().device, mode)
+                                        : OpenHostFile(where.value(), mode);
+        if (!file) {
+            return file.error();
+        }
+        return Store(slot.value(), std::move(file.value()));
+    });
+}
+
+FileResult<SimFiles::OpenFile> SimFiles::OpenDevice(DosDevice device, OpenMode mode) const {
+    const bool printer = device == DosDevice::prn || device == DosDevice::lpt1;
+    if (device != DosDevice::nul && device != DosDevice::con && !(printer && printerSink_)) {
+        return FileError::accessDenied;
+    }
+    OpenFile file;
+    file.mode = mode;
+    file.device = device;
+    return file;
+}
+
+FileResult<SimFiles::OpenFile> SimFiles::OpenHostFile(Location& where, OpenMode mode) {
+    const std::optional<HostEntry>& entry = where.entry;
+    if (entry && entry->kind != EntryKind::file) {
+        return FileError::accessDenied;
+    }
+    if (where.trailingSeparator) {
+        return FileError::pathNotFound;
+    }
+    int flags = O_NONBLOCK;
+    switch (mode) {
+        case OpenMode::input:
+            if (!entry) {
+                return FileError::fileNotFound;
+            }
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::output:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case OpenMode::append:
+            flags |= O_RDWR | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::createNew:
+            if (entry) {
+                return FileError::fileExists;
+            }
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::replace:
+            return OpenReplacement(where);
+    }
+    const std::string name = entry ? entry->name : where.name;
+    OpenOutcome opened =
+        OpenInRoot(where.root.get(), HostPath(where.parentPath, name), flags, kNewFileMode);
+    if (!opened.fd.valid()) {
+        return ErrorOfErrno(opened.error, true);
+    }
+    if (const FileStatus regular = CheckRegularFile(opened.fd.get()); !regular) {
+        return regular.error();
+    }
+    OpenFile file;
+    file.mode = mode;
+    file.fd = std::move(opened.fd);
+    return file;
+}
+
+FileResult<SimFiles::OpenFile> SimFiles::OpenReplacement(Location& where) {
+    OpenFile file;
+    file.mode = OpenMode::replace;
+    file.targetName = where.entry ? where.entry->name : where.name;
+    mode_t permissions = kNewFileMode;
+    if (where.entry) {
+        struct stat status {};
+        if (::fstatat(where.parent.get(), file.targetName.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+            return ErrorOfLastCall();
+        }
+        if (::faccessat(where.parent.get(), file.targetName.c_str(), W_OK, AT_EACCESS) != 0) {
+            return ErrorOfLastCall();
+        }
+        permissions = status.st_mode & 07777;
+    }
+    for (int attempt = 0; attempt < kTemporaryAttempts && !file.fd.valid(); ++attempt) {
+        // A leading dot: no DOS path ever names it.
+        file.temporaryName = ".horvil-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++temporaryCount_) + "-" +
+                             std::to_string(temporaryNames_() % 1000000) + ".tmp";
+        OpenOutcome opened =
+            OpenInRoot(where.root.get(), HostPath(where.parentPath, file.temporaryName),
+                       O_WRONLY | O_CREAT | O_EXCL, permissions);
+        if (opened.fd.valid()) {
+            file.fd = std::move(opened.fd);
+        } else if (opened.error != EEXIST) {
+            return ErrorOfErrno(opened.error, true);
+        }
+    }
+    if (!file.fd.valid()) {
+        return FileError::ioError;
+    }
+    ::fchmod(file.fd.get(), permissions);
+    file.folder = std::move(where.parent);
+    return file;
+}
+
+FileResult<std::string> SimFiles::ReadMore(OpenFile& file, std::size_t maxBytes) {
+    std::string bytes(std::min(maxBytes, kLargestRead), '\0');
+    for (;;) {
+        const ssize_t got = ::read(file.fd.get(), bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return bytes;
+        }
+        if (errno != EINTR) {
+            return ErrorOfLastCall();
+        }
+    }
+}
+
+FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
+    return Guarded([&]() -> FileResult<std::optional<std::string>> {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (file->device != DosDevice::none || file->textEnded) {
+            return std::optional<std::string>();
+        }
+        if (file->mode != OpenMode::input) {
+            return FileError::accessDenied;
+        }
+        for (;;) {
+            const std::size_t end = file->pending.find_first_of(std::string_view("\n\x1A", 2));
+            if (end != std::string::npos || file->textEnded) {
+                const bool ctrlZ = end != std::string::npos && file->pending[end] == kCtrlZ;
+                std::string line = file->pending.substr(0, end);
+                file->pending.erase(0, end == std::string::npos ? end : end + 1);
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                if (ctrlZ) {
+                    file->textEnded = true;
+                    if (line.empty()) {
+                        return std::optional<std::string>();
+                    }
+                }
+                return std::optional<std::string>(std::move(line));
+            }
+            FileResult<std::string> more = ReadMore(*file, kReadChunk);
+            if (!more) {
+                return more.error();
+            }
+            if (more.value().empty()) {
+                file->textEnded = true;
+                if (file->pending.empty()) {
+                    return std::optional<std::string>();
+                }
+                continue;
+            }
+            file->pending += more.value();
+        }
+    });
+}
+
+FileResult<std::string> SimFiles::DoRead(FileHandle handle, std::size_t maxBytes) {
+    return Guarded([&]() -> FileResult<std::string> {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (file->device != DosDevice::none) {
+            return std::string();
+        }
+        if (file->mode != OpenMode::input) {
+            return FileError::accessDenied;
+        }
+        if (!file->pending.empty()) {
+            const std::size_t taken = std::min(maxBytes, file->pending.size());
+            std::string bytes = file->pending.substr(0, taken);
+            file->pending.erase(0, taken);
+            return bytes;
+        }
+        return ReadMore(*file, maxBytes);
+    });
+}
+
+FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) const {
+    if (file.device == DosDevice::con && consoleSink_) {
+        consoleSink_(bytes);
+    } else if (file.device != DosDevice::nul && file.device != DosDevice::con) {
+        if (!printerSink_) {
+            return FileError::accessDenied;
+        }
+        printerSink_(bytes);
+    }
+    return {};
+}
+
+FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
+    return Guarded([&]() -> FileStatus {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (file->device != DosDevice::none) {
+            return WriteDevice(*file, bytes);
+        }
+        if (!Writes(file->mode)) {
+            return FileError::accessDenied;
+        }
+        if (const int error = WriteAll(file->fd.get(), bytes); error != 0) {
+            return ErrorOfErrno(error, true);
+        }
+        return {};
+    });
+}
+
+FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
+    return Guarded([&]() -> FileStatus {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (file->device != DosDevice::none) {
+            return WriteDevice(*file, record);
+        }
+        if (file->mode != OpenMode::append) {
+            return FileError::accessDenied;
+        }
+        if (const int error = LockWholeFile(file->fd.get(), F_WRLCK); error != 0) {
+            return ErrorOfErrno(error, true);
+        }
+        const FileStatus appended = AppendLocked(*file, record);
+        const int unlockError = LockWholeFile(file->fd.get(), F_UNLCK);
+        if (!appended) {
+            return appended;
+        }
+        return unlockError == 0 ? FileStatus() : ErrorOfErrno(unlockError, true);
+    });
+}
+
+FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record) {
+    faults_.AppendLocked(file.fd.get());
+    struct stat status {};
+    if (::fstat(file.fd.get(), &status) != 0) {
+        return ErrorOfLastCall();
+    }
+    const FileResult<bool> ended = EndsInLineEnd(file.fd.get(), status.st_size);
+    if (!ended) {
+        return ended.error();
+    }
+    std::string bytes;
+    if (status.st_size > 0 && !ended.value()) {
+        bytes = kLineEnd;  // a torn last line stays a line of its own
+    }
+    bytes += record;
+    if (const int error = WriteAll(file.fd.get(), bytes); error != 0) {
+        return ErrorOfErrno(error, true);
+    }
+    if (const int error = SyncFd(file.fd.get()); error != 0) {
+        return ErrorOfErrno(error, true);
+    }
+    return {};
+}
+
+FileStatus SimFiles::DoCommit(FileHandle handle) {
+    return Guarded([&]() -> FileStatus {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (file->device != DosDevice::none || !Writes(file->mode)) {
+            return {};
+        }
+        if (const int error = SyncFd(file->fd.get()); error != 0) {
+            return ErrorOfErrno(error, true);
+        }
+        return {};
+    });
+}
+
+FileStatus SimFiles::FinishReplacement(OpenFile& file) {
+    if (const int error = SyncFd(file.fd.get()); error != 0) {
+        return ErrorOfErrno(error, true);
+    }
+    if (::renameat(file.folder.get(), file.temporaryName.c_str(), file.folder.get(),
+                   file.targetName.c_str()) != 0) {
+        return ErrorOfLastCall();
+    }
+    file.temporaryName.clear();
+    if (const int error = SyncFd(file.folder.get()); error != 0) {
+        return ErrorOfErrno(error, true);
+    }
+    return {};
+}
+
+void SimFiles::DropReplacement(OpenFile& file) {
+    if (file.mode == OpenMode::replace && !file.temporaryName.empty()) {
+        ::unlinkat(file.folder.get(), file.temporaryName.c_str(), 0);
+        file.temporaryName.clear();
+    }
+}
+
+FileStatus SimFiles::DoClose(FileHandle handle) {
+    return Guarded([&]() -> FileStatus {
+        OpenFile* file = Find(handle);
+        if (file == nullptr) {
+            return FileError::invalidHandle;
+        }
+        FileStatus status;
+        if (file->mode == OpenMode::replace && file->device == DosDevice::none) {
+            status = FinishReplacement(*file);
+            DropReplacement(*file);
+        }
+        if (file->fd.valid() && ::close(file->fd.Release()) != 0 && status) {
+            status = ErrorOfLastCall();
+        }
+        files_[static_cast<std::size_t>(handle.id - kFirstHandle)].reset();
+        return status;
+    });
+}
+
+FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
+    return Guarded([&]() -> FileStatus {
+        FileResult<Location> source = Locate(from);
+        if (!source) {
+            return source.error();
+        }
+        FileResult<Location> target = Locate(to);
+        if (!target) {
+            return target.error();
+        }
+        const Location& a = source.value();
+        const Location& b = target.value();
+        if (a.device != DosDevice::none || b.device != DosDevice::none || a.name.empty() ||
+            b.name.empty() || a.drive != b.drive) {
+            return FileError::accessDenied;
+        }
+        if (!a.entry) {
+            return FileError::fileNotFound;
+        }
+        if (a.entry->kind == EntryKind::other) {
+            return FileError::accessDenied;
+        }
+        if (b.entry || b.trailingSeparator) {
+            return FileError::accessDenied;
+        }
+        if (::renameat2(a.parent.get(), a.entry->name.c_str(), b.parent.get(), b.name.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            return {};
+        }
+        if (errno != EINVAL) {
+            return errno == EEXIST ? FileError::accessDenied : ErrorOfLastCall();
+        }
+        // A file system without RENAME_NOREPLACE: the target was found free.
+        if (::renameat(a.parent.get(), a.entry->name.c_str(), b.parent.get(), b.name.c_str()) !=
+            0) {
+            return ErrorOfLastCall();
+        }
+        return {};
+    });
+}
+
+FileStatus SimFiles::DoDelete(std::string_view path) {
+    return Guarded([&]() -> FileStatus {
+        FileResult<Location> where = Locate(path);
+        if (!where) {
+            return where.error();
+        }
+        const Location& found = where.value();
+        if (found.device != DosDevice::none) {
+            return FileError::accessDenied;
+        }
+        if (!found.entry) {
+            return FileError::fileNotFound;
+        }
+        if (found.entry->kind != EntryKind::file) {
+            return FileError::accessDenied;
+        }
+        if (::unlinkat(found.parent.get(), found.entry->name.c_str(), 0) != 0) {
+            return ErrorOfLastCall();
+        }
+        return {};
+    });
+}
+
+char SimFiles::DoCurrentDrive() {
+    faults_.BeginOperation();  // nothing to fail; counted, and a crash may end here
+    faults_.EndOperation();
+    return drives_.CurrentDrive();
+}
+
+FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
+    return Guarded([&]() -> FileResult<std::string> {
+        const Drive* found = drives_.Find(drive == 0 ? drives_.CurrentDrive() : drive);
+        if (found == nullptr || found->state == DriveState::absent) {
+            return FileError::invalidDrive;
+        }
+        std::string shown;
+        for (const std::string& folder : found->currentDirectory) {
+            shown += '\\';
+            shown += DosUpperCase(folder);
+        }
+        return shown.empty() ? std::string("\\") : shown;
+    });
+}
+
+FileStatus SimFiles::DoChangeDrive(char drive) {
+    return Guarded([&]() -> FileStatus {
+        const Drive* found = drives_.Find(drive);
+        if (found == nullptr || found->state == DriveState::absent) {
+            return FileError::invalidDrive;
+        }
+        if (found->state == DriveState::folder && !OpenDriveRoot(found->folder)) {
+            return FileError::invalidDrive;
+        }
+        drives_.SetCurrentDrive(drive);
+        return {};
+    });
+}
+
+FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
+    return Guarded([&]() -> FileStatus {
+        FileResult<Location> where = Locate(path);
+        if (!where) {
+            return where.error();
+        }
+        Location& found = where.value();
+        if (found.device != DosDevice::none || !found.entry ||
+            found.entry->kind != EntryKind::directory) {
+            return FileError::pathNotFound;
+        }
+        std::vector<std::string> directory = std::move(found.parentPath);
+        if (!found.name.empty()) {
+            directory.push_back(found.entry->name);
+        }
+        drives_.Find(found.drive)->currentDirectory = std::move(directory);
+        return {};
+    });
+}
+
+}  // namespace horvil::sim

@@ -1,0 +1,414 @@
+#include "platform/sim/dos/sim_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/sim/sim_files_fixture.h"
+
+namespace horvil::sim::testing {
+namespace {
+
+using platform::FileError;
+using platform::FileHandle;
+using platform::OpenMode;
+
+// A drive C: with a Y2K folder, a folder Etc holding Passwd, and symbolic
+// links that point out of the drive; a folder beside the drive with a secret
+// no DOS path may read or change.
+class ContainmentTest : public SimFilesTest {
+protected:
+    ContainmentTest() {
+        WriteHostFile(DriveC() / "ROOT.TXT", "drive root");
+        WriteHostFile(DriveC() / "Etc" / "Passwd", "drive passwd");
+        WriteHostFile(DriveC() / "Y2K" / "Horvil.Log", "the log");
+        WriteHostFile(DriveC() / "Y2K" / "Name.Txt", "y2k name");
+        WriteHostFile(DriveC() / "Y2K" / "nul.txt", "host file named like a device");
+        WriteHostFile(Outside() / "secret.txt", "outside secret");
+        fs::create_symlink("/etc", DriveC() / "EVIL");
+        fs::create_symlink("../../outside", DriveC() / "EVILREL");
+        fs::create_symlink(Outside() / "secret.txt", DriveC() / "LEAK.TXT");
+        fs::create_symlink("../../outside/secret.txt", DriveC() / "Y2K" / "LEAKREL.TXT");
+    }
+};
+
+TEST_F(ContainmentTest, ReadingNeverLeavesTheDrive) {
+    SimFiles& files = Files();
+    ASSERT_TRUE(files.ChangeDirectory("C:\\Y2K"));
+    ASSERT_TRUE(files.ChangeDirectory("\\"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\..\\..\\etc\\passwd", "=drive passwd"},
+        {"/etc/passwd", "=drive passwd"},
+        {"/etc/hostname", Failed(FileError::fileNotFound)},
+        {"C:\\EVIL\\hostname", Failed(FileError::pathNotFound)},
+        {"C:\\EVIL\\passwd", Failed(FileError::pathNotFound)},
+        {"C:\\EVILREL\\secret.txt", Failed(FileError::pathNotFound)},
+        {"C:\\LEAK.TXT", Failed(FileError::accessDenied)},
+        {"C:\\Y2K\\LEAKREL.TXT", Failed(FileError::accessDenied)},
+        {"C:\\Y2K\\..\\..\\..\\outside\\secret.txt", Failed(FileError::pathNotFound)},
+        {"..\\..\\ROOT.TXT", "=drive root"},
+        {"\\\\server\\share", Failed(FileError::pathNotFound)},
+        {"\\\\server\\share\\secret.txt", Failed(FileError::pathNotFound)},
+        {std::string("C:\\ROOT\0.TXT", 12), Failed(FileError::invalidName)},
+        {std::string("C:\\ROOT.TXT\0", 12), Failed(FileError::invalidName)},
+        {"NUL", "="},
+        {"CON", "="},
+        {"C:\\Y2K\\nul.txt", "="},
+        {"c:\\y2k\\horvil.log", "=the log"},
+        {"C:\\Y2K\\HORVIL.LOG. ", "=the log"},
+        {"C:\\Y2K\\Horvil.Log\\", Failed(FileError::pathNotFound)},
+        {"C:\\Y2K", Failed(FileError::accessDenied)},
+        {"C:\\", Failed(FileError::accessDenied)},
+        {"Q:\\ROOT.TXT", Failed(FileError::invalidDrive)},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        EXPECT_EQ(Outcome(ReadDosFile(files, path)), expected);
+    }
+}
+
+TEST_F(ContainmentTest, WritingNeverLeavesTheDriveNorCreatesDeviceFiles) {
+    SimFiles& files = Files();
+    const auto outsideBefore = HostTree(Outside());
+    const auto driveBefore = HostTree(DriveC());
+    std::string console;
+    files.SetConsoleSink([&](std::string_view bytes) { console += bytes; });
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\..\\..\\outside\\new.txt", Failed(FileError::pathNotFound)},
+        {"C:\\EVILREL\\new.txt", Failed(FileError::pathNotFound)},
+        {"C:\\EVILREL\\secret.txt", Failed(FileError::pathNotFound)},
+        {"C:\\LEAK.TXT", Failed(FileError::accessDenied)},
+        {"C:\\Y2K\\leakrel.txt", Failed(FileError::accessDenied)},
+        {"/tmp/escape.txt", Failed(FileError::pathNotFound)},
+        {"NUL.TXT", "="},
+        {"C:\\Y2K\\Nul.Dat", "="},
+        {"C:\\Y2K\\con", "="},
+        {"C:\\..\\..\\NEW.TXT", "="},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Outcome(WriteDosFile(files, path, "written")), expected);
+    }
+    EXPECT_EQ(HostTree(Outside()), outsideBefore);
+    auto driveAfter = driveBefore;
+    driveAfter["NEW.TXT"] = "written";
+    EXPECT_EQ(HostTree(DriveC()), driveAfter);
+    EXPECT_EQ(console, "written");
+}
+
+TEST_F(ContainmentTest, RenameAndDeleteStayInsideTheDrive) {
+    SimFiles& files = Files();
+    const auto outsideBefore = HostTree(Outside());
+    EXPECT_EQ(Outcome(files.Delete("C:\\..\\..\\outside\\secret.txt")),
+              Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.Delete("C:\\EVILREL\\secret.txt")), Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.Delete("C:\\LEAK.TXT")), Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("C:\\LEAK.TXT", "C:\\MINE.TXT")),
+              Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("C:\\ROOT.TXT", "C:\\leak.txt")),
+              Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("C:\\ROOT.TXT", "C:\\EVILREL\\ROOT.TXT")),
+              Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.Rename("C:\\ROOT.TXT", "C:\\..\\..\\..\\ROOT2.TXT")), "=");
+    EXPECT_EQ(HostTree(Outside()), outsideBefore);
+    EXPECT_EQ(ReadHostFile(DriveC() / "ROOT2.TXT"), "drive root");
+    EXPECT_TRUE(fs::is_symlink(DriveC() / "LEAK.TXT"));
+}
+
+TEST_F(SimFilesTest, NamesMatchWithoutRegardToCaseAndNewFilesKeepTheirSpelling) {
+    WriteHostFile(DriveC() / "Y2K" / "Horvil.Log", "old");
+    SimFiles& files = Files();
+    ASSERT_TRUE(WriteDosFile(files, "c:\\Y2K\\HORVIL.LOG", "one\r\n", OpenMode::append));
+    ASSERT_TRUE(WriteDosFile(files, "C:\\y2k\\NewFile.Txt", "new"));
+    ASSERT_TRUE(WriteDosFile(files, "C:\\Y2K\\NEWFILE.TXT", "newer"));
+    const std::map<std::string, std::string> expected = {
+        {"Y2K/", ""}, {"Y2K/Horvil.Log", "oldone\r\n"}, {"Y2K/NewFile.Txt", "newer"}};
+    EXPECT_EQ(HostTree(DriveC()), expected);
+}
+
+TEST_F(SimFilesTest, OfNamesDifferingOnlyInCaseTheExactSpellingWinsElseTheFirstInByteOrder) {
+    WriteHostFile(DriveC() / "Dup.txt", "mixed");
+    WriteHostFile(DriveC() / "DUP.TXT", "upper");
+    WriteHostFile(DriveC() / "dup.TXT", "lower");
+    SimFiles& files = Files();
+    EXPECT_EQ(Outcome(ReadDosFile(files, "Dup.txt")), "=mixed");
+    EXPECT_EQ(Outcome(ReadDosFile(files, "dup.TXT")), "=lower");
+    EXPECT_EQ(Outcome(ReadDosFile(files, "dUP.txt")), "=upper");  // "DUP.TXT" sorts first
+}
+
+TEST_F(SimFilesTest, CurrentDirectoriesPerDriveShownInUpperCase) {
+    WriteHostFile(DriveC() / "y2k" / "Sub" / "Name.Txt", "deep");
+    fs::create_directories(Root() / "D");
+    WriteHostFile(Root() / "D" / "Reports" / "A.RPT", "report");
+    Drives drives;
+    drives.MapFolder('D', Root() / "D");
+    SimFiles& files = Files(std::move(drives));
+    EXPECT_EQ(files.CurrentDrive(), 'C');
+    EXPECT_EQ(Outcome(files.CurrentDirectory()), "=\\");
+    ASSERT_TRUE(files.ChangeDirectory("c:\\Y2K\\sub"));
+    EXPECT_EQ(Outcome(files.CurrentDirectory()), "=\\Y2K\\SUB");
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:NAME.TXT")), "=deep");
+    EXPECT_EQ(Outcome(ReadDosFile(files, "..\\SUB\\NAME.TXT")), "=deep");
+    // A directory change on another drive leaves the current drive alone.
+    ASSERT_TRUE(files.ChangeDirectory("D:REPORTS"));
+    EXPECT_EQ(files.CurrentDrive(), 'C');
+    EXPECT_EQ(Outcome(files.CurrentDirectory('d')), "=\\REPORTS");
+    EXPECT_EQ(Outcome(ReadDosFile(files, "D:A.RPT")), "=report");
+    ASSERT_TRUE(files.ChangeDrive('D'));
+    EXPECT_EQ(files.CurrentDrive(), 'D');
+    EXPECT_EQ(Outcome(ReadDosFile(files, "A.RPT")), "=report");
+    EXPECT_EQ(Outcome(files.CurrentDirectory('C')), "=\\Y2K\\SUB");
+    ASSERT_TRUE(files.ChangeDirectory("C:.."));
+    EXPECT_EQ(Outcome(files.CurrentDirectory('C')), "=\\Y2K");
+    ASSERT_TRUE(files.ChangeDirectory("C:..\\..\\.."));
+    EXPECT_EQ(Outcome(files.CurrentDirectory('C')), "=\\");
+    EXPECT_EQ(Outcome(files.ChangeDirectory("C:\\MISSING")), Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.ChangeDirectory("C:\\Y2K\\SUB\\NAME.TXT")),
+              Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.ChangeDirectory("NUL")), Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(files.CurrentDirectory('C')), "=\\");
+}
+
+TEST_F(SimFilesTest, AbsentMissingAndEmptyDrives) {
+    Drives drives;
+    drives.RemoveDiskette('A');
+    drives.MapFolder('E', Root() / "no-such-folder");
+    SimFiles& files = Files(std::move(drives));
+    for (const char* path : {"Q:\\X.TXT", "E:\\X.TXT", "E:X"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Outcome(ReadDosFile(files, path)), Failed(FileError::invalidDrive));
+        EXPECT_EQ(Outcome(WriteDosFile(files, path, "x")), Failed(FileError::invalidDrive));
+    }
+    EXPECT_EQ(Outcome(ReadDosFile(files, "A:\\X.TXT")), Failed(FileError::ioError));
+    EXPECT_EQ(Outcome(files.Delete("A:X.TXT")), Failed(FileError::ioError));
+    EXPECT_EQ(Outcome(files.ChangeDrive('Q')), Failed(FileError::invalidDrive));
+    EXPECT_EQ(Outcome(files.ChangeDrive('E')), Failed(FileError::invalidDrive));
+    EXPECT_EQ(Outcome(files.ChangeDrive('?')), Failed(FileError::invalidDrive));
+    EXPECT_EQ(Outcome(files.CurrentDirectory('Q')), Failed(FileError::invalidDrive));
+    EXPECT_EQ(files.CurrentDrive(), 'C');
+    // Changing to an empty diskette drive reads nothing, as DOS does.
+    EXPECT_TRUE(files.ChangeDrive('A'));
+    EXPECT_EQ(files.CurrentDrive(), 'A');
+    EXPECT_EQ(Outcome(ReadDosFile(files, "X.TXT")), Failed(FileError::ioError));
+}
+
+TEST_F(SimFilesTest, OpenModes) {
+    WriteHostFile(DriveC() / "OLD.TXT", "old content");
+    fs::create_directories(DriveC() / "DIR");
+    SimFiles& files = Files();
+    // output truncates, append adds, createNew refuses a taken name.
+    EXPECT_EQ(Outcome(WriteDosFile(files, "old.txt", "new")), "=");
+    EXPECT_EQ(ReadHostFile(DriveC() / "OLD.TXT"), "new");
+    EXPECT_EQ(Outcome(WriteDosFile(files, "OLD.TXT", "+more", OpenMode::append)), "=");
+    EXPECT_EQ(ReadHostFile(DriveC() / "OLD.TXT"), "new+more");
+    EXPECT_EQ(Outcome(WriteDosFile(files, "APPENDED.TXT", "first", OpenMode::append)), "=");
+    EXPECT_EQ(ReadHostFile(DriveC() / "APPENDED.TXT"), "first");
+    EXPECT_EQ(Outcome(WriteDosFile(files, "Fresh.Txt", "fresh", OpenMode::createNew)), "=");
+    EXPECT_EQ(Outcome(WriteDosFile(files, "FRESH.TXT", "again", OpenMode::createNew)),
+              Failed(FileError::fileExists));
+    EXPECT_EQ(Outcome(WriteDosFile(files, "fresh.txt", "again", OpenMode::createNew)),
+              Failed(FileError::fileExists));
+    EXPECT_EQ(ReadHostFile(DriveC() / "Fresh.Txt"), "fresh");
+    // Input of a missing file; directories refuse every mode.
+    EXPECT_EQ(Outcome(ReadDosFile(files, "MISSING.TXT")), Failed(FileError::fileNotFound));
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\NODIR\\X.TXT")), Failed(FileError::pathNotFound));
+    EXPECT_EQ(Outcome(ReadDosFile(files, "OLD.TXT\\X.TXT")), Failed(FileError::pathNotFound));
+    for (OpenMode mode : {OpenMode::input, OpenMode::output, OpenMode::append, OpenMode::createNew,
+                          OpenMode::replace}) {
+        EXPECT_EQ(files.Open("DIR", mode).error(), FileError::accessDenied);
+    }
+    // A handle does only what its mode allows.
+    auto input = files.Open("OLD.TXT", OpenMode::input);
+    auto output = files.Open("OUT.TXT", OpenMode::output);
+    ASSERT_TRUE(input && output);
+    EXPECT_EQ(files.Write(input.value(), "x").error(), FileError::accessDenied);
+    EXPECT_EQ(files.AppendRecord(input.value(), "x").error(), FileError::accessDenied);
+    EXPECT_EQ(files.AppendRecord(output.value(), "x").error(), FileError::accessDenied);
+    EXPECT_EQ(files.Read(output.value(), 10).error(), FileError::accessDenied);
+    EXPECT_EQ(files.ReadLine(output.value()).error(), FileError::accessDenied);
+    EXPECT_EQ(ReadHostFile(DriveC() / "OLD.TXT"), "new+more");
+}
+
+TEST_F(SimFilesTest, RenameAndDelete) {
+    WriteHostFile(DriveC() / "Y2K" / "A.TXT", "a");
+    WriteHostFile(DriveC() / "Y2K" / "B.TXT", "b");
+    Drives drives;
+    drives.MapFolder('D', Root() / "outside");
+    SimFiles& files = Files(std::move(drives));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\a.txt", "\\Y2K\\b.txt")),
+              Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\a.txt", "\\Y2K\\A.TXT")),
+              Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\a.txt", "D:\\A.TXT")), Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\missing.txt", "\\Y2K\\C.TXT")),
+              Failed(FileError::fileNotFound));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\a.txt", "NUL")), Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Rename("\\y2k\\a.txt", "\\Moved.Txt")), "=");
+    EXPECT_EQ(Outcome(files.Delete("\\Y2K\\MISSING.TXT")), Failed(FileError::fileNotFound));
+    EXPECT_EQ(Outcome(files.Delete("\\Y2K")), Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Delete("NUL")), Failed(FileError::accessDenied));
+    EXPECT_EQ(Outcome(files.Delete("\\y2k\\b.txt")), "=");
+    const std::map<std::string, std::string> expected = {{"Moved.Txt", "a"}, {"Y2K/", ""}};
+    EXPECT_EQ(HostTree(DriveC()), expected);
+    EXPECT_TRUE(fs::is_empty(Root() / "outside"));
+}
+
+TEST_F(SimFilesTest, ReadLineEndsLinesAtLfOrCrLfAndTheTextAtCtrlZ) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo", {"one", "two"}},
+        {"one\r\n\r\n\nlast", {"one", "", "", "last"}},
+        {"cr\rinside\n", {"cr\rinside"}},
+        {"cut short\r", {"cut short"}},
+        {"one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+        {"one\r\n\x1A\r\nhidden\r\n", {"one"}},
+        {"\x1A", {}},
+        {std::string(10000, 'x') + "\r\n" + std::string(5000, 'y'),
+         {std::string(10000, 'x'), std::string(5000, 'y')}},
+    };
+    SimFiles& files = Files();
+    for (const auto& [content, expected] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(content.substr(0, 40)));
+        WriteHostFile(DriveC() / "LINES.TXT", content);
+        auto handle = files.Open("LINES.TXT", OpenMode::input);
+        ASSERT_TRUE(handle);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 20; ++i) {
+            auto line = files.ReadLine(handle.value());
+            ASSERT_TRUE(line);
+            if (!line.value()) {
+                break;
+            }
+            lines.push_back(*line.value());
+        }
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(files.ReadLine(handle.value()).value().has_value());
+        ASSERT_TRUE(files.Close(handle.value()));
+    }
+}
+
+TEST_F(SimFilesTest, ReadCopiesBytesAsTheyAreAfterTheLinesTaken) {
+    const std::string content = std::string("head\r\nbinary\x1A\0\xFF\r\n", 17);
+    WriteHostFile(DriveC() / "BIN.DAT", content);
+    SimFiles& files = Files();
+    EXPECT_EQ(Outcome(ReadDosFile(files, "BIN.DAT")), "=" + content);
+    auto handle = files.Open("BIN.DAT", OpenMode::input);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(files.ReadLine(handle.value()).value(), std::optional<std::string>("head"));
+    std::string rest;
+    for (auto bytes = files.Read(handle.value(), 3); bytes && !bytes.value().empty();
+         bytes = files.Read(handle.value(), 3)) {
+        rest += bytes.value();
+    }
+    EXPECT_EQ(rest, content.substr(6));
+}
+
+TEST_F(SimFilesTest, DevicesAreNeverHostFiles) {
+    SimFiles& files = Files();
+    std::string console;
+    std::string printer;
+    files.SetConsoleSink([&](std::string_view bytes) { console += bytes; });
+    EXPECT_EQ(files.Open("PRN", OpenMode::output).error(), FileError::accessDenied);
+    files.SetPrinterSink([&](std::string_view bytes) { printer += bytes; });
+    for (const char* refused : {"AUX", "COM1", "com4.txt", "LPT2", "LPT3"}) {
+        EXPECT_EQ(files.Open(refused, OpenMode::output).error(), FileError::accessDenied)
+            << refused;
+    }
+    ASSERT_TRUE(WriteDosFile(files, "CON", "to the screen"));
+    ASSERT_TRUE(WriteDosFile(files, "C:\\con.log", "+more", OpenMode::append));
+    ASSERT_TRUE(WriteDosFile(files, "PRN", "a page"));
+    ASSERT_TRUE(WriteDosFile(files, "lpt1.prn", "+next", OpenMode::replace));
+    ASSERT_TRUE(WriteDosFile(files, "NUL", "gone", OpenMode::createNew));
+    ASSERT_TRUE(WriteDosFile(files, "NUL", "gone", OpenMode::createNew));
+    auto nul = files.Open("NUL", OpenMode::append);
+    ASSERT_TRUE(nul);
+    EXPECT_TRUE(files.AppendRecord(nul.value(), "record\r\n"));
+    EXPECT_EQ(files.ReadLine(nul.value()).value(), std::nullopt);
+    EXPECT_TRUE(files.Close(nul.value()));
+    EXPECT_EQ(Outcome(ReadDosFile(files, "CON")), "=");
+    EXPECT_EQ(console, "to the screen+more");
+    EXPECT_EQ(printer, "a page+next");
+    EXPECT_TRUE(fs::is_empty(DriveC()));
+}
+
+TEST_F(SimFilesTest, HandlesAreLimitedAndClosedWithTheProgram) {
+    WriteHostFile(DriveC() / "IN.TXT", "line\r\n");
+    SimFiles& files = Files();
+    std::vector<FileHandle> handles;
+    for (int i = 0; i < SimFiles::kOpenFileLimit; ++i) {
+        auto handle = files.Open(i % 2 == 0 ? "IN.TXT" : "NUL", OpenMode::input);
+        ASSERT_TRUE(handle) << i;
+        EXPECT_EQ(handle.value().id, SimFiles::kFirstHandle + i);
+        handles.push_back(handle.value());
+    }
+    EXPECT_EQ(files.Open("IN.TXT", OpenMode::input).error(), FileError::tooManyOpenFiles);
+    EXPECT_EQ(files.Open("NEW.TXT", OpenMode::output).error(), FileError::tooManyOpenFiles);
+    EXPECT_FALSE(fs::exists(DriveC() / "NEW.TXT"));
+    ASSERT_TRUE(files.Close(handles[3]));
+    EXPECT_EQ(files.Close(handles[3]).error(), FileError::invalidHandle);
+    EXPECT_EQ(files.ReadLine(handles[3]).error(), FileError::invalidHandle);
+    auto reused = files.Open("IN.TXT", OpenMode::input);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused.value(), handles[3]);
+    for (int id : {-1, 0, 4, SimFiles::kFirstHandle + SimFiles::kOpenFileLimit}) {
+        EXPECT_EQ(files.Read(FileHandle{id}, 1).error(), FileError::invalidHandle) << id;
+        EXPECT_EQ(files.Write(FileHandle{id}, "x").error(), FileError::invalidHandle) << id;
+    }
+    EXPECT_EQ(files.OpenFileCount(), SimFiles::kOpenFileLimit);
+    files.CloseAll();
+    EXPECT_EQ(files.OpenFileCount(), 0);
+    EXPECT_EQ(files.ReadLine(handles[0]).error(), FileError::invalidHandle);
+}
+
+TEST_F(SimFilesTest, ReplaceKeepsTheOldFileUntilClose) {
+    WriteHostFile(DriveC() / "Report.Rpt", "old report");
+    SimFiles& files = Files();
+    auto handle = files.Open("REPORT.RPT", OpenMode::replace);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(files.Write(handle.value(), "new "));
+    ASSERT_TRUE(files.Write(handle.value(), "report"));
+    EXPECT_EQ(Outcome(ReadDosFile(files, "report.rpt")), "=old report");
+    ASSERT_TRUE(files.Close(handle.value()));
+    const std::map<std::string, std::string> expected = {{"Report.Rpt", "new report"}};
+    EXPECT_EQ(HostTree(DriveC()), expected);
+}
+
+TEST_F(SimFilesTest, ReplacementsNotClosedAreDroppedWithTheProgram) {
+    WriteHostFile(DriveC() / "Report.Rpt", "old report");
+    SimFiles& files = Files();
+    auto replaced = files.Open("REPORT.RPT", OpenMode::replace);
+    auto created = files.Open("NEW.RPT", OpenMode::replace);
+    ASSERT_TRUE(replaced && created);
+    ASSERT_TRUE(files.Write(replaced.value(), "half"));
+    EXPECT_EQ(Outcome(ReadDosFile(files, "NEW.RPT")), Failed(FileError::fileNotFound));
+    files.CloseAll();
+    const std::map<std::string, std::string> expected = {{"Report.Rpt", "old report"}};
+    EXPECT_EQ(HostTree(DriveC()), expected);
+}
+
+TEST_F(SimFilesTest, AppendRecordStartsAFreshLineAfterATornOne) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "rec\r\n"},
+        {"done\r\n", "done\r\nrec\r\n"},
+        {"torn", "torn\r\nrec\r\n"},
+        {"t", "t\r\nrec\r\n"},
+        {"lf only\n", "lf only\n\r\nrec\r\n"},
+        {"cr only\r", "cr only\r\r\nrec\r\n"},
+    };
+    SimFiles& files = Files();
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(before));
+        WriteHostFile(DriveC() / "SHARED.DAT", before);
+        auto handle = files.Open("shared.dat", OpenMode::append);
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(files.AppendRecord(handle.value(), "rec\r\n"));
+        ASSERT_TRUE(files.Close(handle.value()));
+        EXPECT_EQ(ReadHostFile(DriveC() / "SHARED.DAT"), after);
+    }
+}
+
+}  // namespace
+}  // namespace horvil::sim::testing

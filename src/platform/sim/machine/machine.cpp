@@ -1,0 +1,412 @@
+#include "platform/sim/machine/machine.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/program_end.h"
+#include "platform/sim/bios/post_clock.h"
+#include "platform/sim/chip/rtc_registers.h"
+#include "platform/sim/command/batch_file.h"
+
+namespace horvil::sim {
+
+namespace {
+
+// The front end of a machine that nobody watches: no keys, no sound.
+class NoFrontEnd final : public FrontEnd {
+public:
+    explicit NoFrontEnd(Machine& machine) : keyboard_(machine.gate()), speaker_(machine.gate()) {}
+    platform::Keyboard& keyboard() override { return keyboard_; }
+    platform::Speaker& speaker() override { return speaker_; }
+
+private:
+    class EmptyKeyboard final : public platform::Keyboard {
+    public:
+        using Keyboard::Keyboard;
+
+    protected:
+        std::optional<platform::KeyPress> DoPoll() override { return std::nullopt; }
+    };
+    class SilentSpeaker final : public platform::Speaker {
+    public:
+        using Speaker::Speaker;
+
+    protected:
+        void DoPlay(int, int) override {}
+    };
+    EmptyKeyboard keyboard_;
+    SilentSpeaker speaker_;
+};
+
+std::filesystem::path DriveFolder(const MachineDirectory& directory, const DriveSetting& drive) {
+    return drive.folder.is_absolute() ? drive.folder : directory.root() / drive.folder;
+}
+
+Drives DrivesOf(const MachineDirectory& directory, const MachineSettings& settings) {
+    Drives drives;
+    for (const auto& [letter, drive] : settings.drives) {
+        drives.MapFolder(letter, DriveFolder(directory, drive));
+        if (drive.diskette && !drive.inserted) {
+            drives.RemoveDiskette(letter);
+        }
+    }
+    drives.SetCurrentDrive('C');
+    return drives;
+}
+
+std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, MachineTime start) {
+    if (time == TimeBaseKind::virtualTime) {
+        return std::make_unique<VirtualTimeBase>(start);
+    }
+    return std::make_unique<HostTimeBase>(start, speed);
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<Machine>, std::string> Machine::Open(const std::filesystem::path& path,
+                                                                  TimeBaseKind time, double speed,
+                                                                  const FrontEndFactory& frontEnd) {
+    MachineDirectory directory(path);
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+        return "no machine at " + path.string() + " (horvil-pc create makes one)";
+    }
+    if (!std::filesystem::exists(directory.settingsFile(), error)) {
+        return "no machine.toml in " + path.string();
+    }
+    std::string lockError;
+    auto lock = MachineLock::Acquire(directory, lockError);
+    if (!lock) {
+        return lockError;
+    }
+    auto read = ReadMachineFile(directory.settingsFile());
+    if (auto* text = std::get_if<std::string>(&read)) {
+        return *text;
+    }
+    MachineFile file = std::get<MachineFile>(std::move(read));
+    for (const auto& [letter, drive] : file.settings.drives) {
+        if (!std::filesystem::is_directory(DriveFolder(directory, drive), error)) {
+            return "setting drives." + std::string(1, letter) +
+                   ".folder: " + DriveFolder(directory, drive).string() +
+                   " is not a readable folder";
+        }
+    }
+    // A machine left alone keeps running: by the host time that passed, or
+    // on virtual time by the time of a warm boot.
+    MachineTime start = file.state.machineTime;
+    if (time == TimeBaseKind::virtualTime) {
+        start += kVirtualBootTime;
+    } else {
+        const auto passed = std::chrono::duration_cast<MachineTime>(
+            std::chrono::system_clock::now() - file.state.savedAt);
+        start += std::max(passed, MachineTime{0});
+    }
+    auto clock = MakeClock(time, speed, start);
+    return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(*lock),
+                                                std::move(file), std::move(clock), frontEnd));
+}
+
+Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
+                 std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd)
+    : directory_(std::move(directory)),
+      lock_(std::move(lock)),
+      file_(std::move(file)),
+      clock_(std::move(clock)),
+      programTime_(*clock_),
+      gate_(programTime_, ticks_),
+      screen_(gate_),
+      frontEnd_(frontEnd ? frontEnd(*this) : std::make_unique<NoFrontEnd>(*this)),
+      chip_(file_.settings.profile.centuryAt99To00, file_.state.chip),
+      biosData_(file_.state.biosData),
+      bios_(chip_, biosData_, BiosSettingsOf(file_.settings.profile), *clock_),
+      dos_([this](const platform::Registers& in) { return CallBios(in); },
+           DosSettingsOf(file_.settings.profile), file_.state.dos),
+      dosServices_(
+          dos_, [this] { return files_.drives().CurrentDrive(); },
+          DosVersionOf(file_.settings.profile)),
+      ports_(gate_, chip_, *clock_),
+      interrupts_(
+          gate_, [this](const platform::Registers& in) { return CallBios(in); }, dosServices_),
+      memory_(gate_, biosData_, *clock_, file_.settings.profile.modelByte),
+      files_(gate_, DrivesOf(directory_, file_.settings)),
+      printer_(gate_, file_.settings.printer, directory_.printerFile()),
+      commandEnvironment_(file_.settings.environment),
+      commands_(
+          gate_, CommandServices{files_, interrupts_, screen_, frontEnd_->keyboard(), memory_},
+          commandEnvironment_, [this](const ProgramStart& start) { return StartProgram(start); }),
+      baseEnvironment_(gate_, file_.settings.environment, "") {
+    basePc_ = std::make_unique<platform::Pc>(
+        platform::Pc{ports_, interrupts_, memory_, files_, baseEnvironment_, commands_, screen_,
+                     frontEnd_->keyboard(), frontEnd_->speaker(), printer_, gate_});
+    files_.SetPrinterSink([this](std::string_view bytes) {
+        if (printer_.Open()) {
+            printer_.Send(bytes);
+            printer_.Close();
+        }
+    });
+    files_.SetConsoleSink([this](std::string_view bytes) { screen_.Print(bytes, false); });
+}
+
+Machine::~Machine() {
+    // The state of a machine that was used is saved however the command ends.
+    Save();
+}
+
+char Machine::BootDrive() const {
+    const auto diskette = file_.settings.drives.find('A');
+    if (file_.settings.bootFromDiskette && diskette != file_.settings.drives.end() &&
+        diskette->second.inserted) {
+        return 'A';
+    }
+    return 'C';
+}
+
+std::string Machine::BootLimitMessage(int maxBoots) {
+    return "horvil-pc: stopped after " + std::to_string(maxBoots) +
+           " machine starts (--max-boots); the machine did not reach its DOS prompt";
+}
+
+std::optional<std::string> Machine::Save() {
+    MachineFile saved = file_;
+    saved.state.machineTime = clock_->Now();
+    saved.state.savedAt = std::chrono::system_clock::now();
+    chip_.AdvanceTo(clock_->Now());
+    saved.state.chip = chip_.State();
+    biosData_.AdvanceTo(clock_->Now());
+    saved.state.biosData = biosData_.State();
+    saved.state.dos = dos_.State();
+    return WriteMachineFile(directory_.settingsFile(), saved);
+}
+
+void Machine::RunPost() {
+    const MachineTime now = clock_->Now();
+    RunPostClock(chip_, biosData_, BiosSettingsOf(file_.settings.profile), now);
+    screen_.SetColour(platform::colour::lightGrey, platform::colour::black);
+    screen_.Clear();
+    dos_ = DosClock::Start([this](const platform::Registers& in) { return CallBios(in); },
+                           DosSettingsOf(file_.settings.profile));
+    commandEnvironment_ = file_.settings.environment;
+    const char boot = BootDrive();
+    files_.drives().SetCurrentDrive(boot);
+    if (Drive* drive = files_.drives().Find(boot)) {
+        drive->currentDirectory.clear();
+    }
+}
+
+int Machine::StartProgram(const ProgramStart& start) {
+    // Only the Horvil program file runs; any other .EXE is refused as DOS
+    // refuses a file it cannot load.
+    auto opened = files_.Open(start.programPath, platform::OpenMode::input);
+    bool isMarker = false;
+    if (opened) {
+        auto line = files_.ReadLine(opened.value());
+        isMarker = line && line.value() && *line.value() == kProgramMarkerLine;
+        files_.Close(opened.value());
+    }
+    if (!isMarker || !runner_) {
+        screen_.Print("Program too big to fit in memory", true);
+        return 1;
+    }
+    SimEnvironment environment(gate_, start.environment, start.commandTail);
+    platform::Pc pc{ports_,
+                    interrupts_,
+                    memory_,
+                    files_,
+                    environment,
+                    commands_,
+                    screen_,
+                    frontEnd_->keyboard(),
+                    frontEnd_->speaker(),
+                    printer_,
+                    gate_};
+    programTime_.Restart();
+    ticks_.Unregister();
+    frontEnd_->ProgramStartBegan();
+    // However the start ends, its timer stops and DOS closes its files; the
+    // front end looks at the screen of a start that ended or restarts.
+    auto endStart = [this] {
+        ticks_.Unregister();
+        files_.CloseAll();
+    };
+    try {
+        lastExitCode_ = runner_(pc);
+    } catch (const platform::MachineRestart&) {
+        endStart();
+        // A program start that restarts the machine has done its work.
+        lastExitCode_ = 0;
+        frontEnd_->ProgramStartEnded();
+        throw;
+    } catch (...) {
+        endStart();
+        throw;
+    }
+    endStart();
+    frontEnd_->ProgramStartEnded();
+    return lastExitCode_;
+}
+
+MachineOutcome Machine::FollowRestarts(const std::function<int()>& firstStart, int maxBoots) {
+    MachineOutcome outcome;
+    std::function<int()> next = firstStart;
+    for (;;) {
+        try {
+            next();
+            outcome.kind = MachineOutcome::Kind::prompt;
+            outcome.exitCode = lastExitCode_;
+            Save();
+            return outcome;
+        } catch (const platform::MachineRestart&) {
+            Save();
+            if (outcome.boots >= maxBoots) {
+                outcome.kind = MachineOutcome::Kind::bootLimit;
+                outcome.exitCode = lastExitCode_;
+                return outcome;
+            }
+            if (dynamic_cast<VirtualTimeBase*>(clock_.get())) {
+                clock_->LetPass(kVirtualBootTime);
+            }
+            ++outcome.boots;
+            next = [this] {
+                RunPost();
+                const std::string autoexec = std::string(1, BootDrive()) + ":\\AUTOEXEC.BAT";
+                return RunBatchFile(commands_, autoexec, "AUTOEXEC", "");
+            };
+        }
+    }
+}
+
+MachineOutcome Machine::Boot(int maxBoots) {
+    return FollowRestarts([]() -> int { throw platform::MachineRestart{}; }, maxBoots);
+}
+
+MachineOutcome Machine::RunFromPrompt(std::string_view directory, std::string_view commandLine,
+                                      const EnvironmentBlock& extraEnvironment, int maxBoots) {
+    for (const auto& [name, value] : extraEnvironment.variables()) {
+        commandEnvironment_.Set(name, value);
+    }
+    const std::string start(directory);
+    const std::string line(commandLine);
+    return FollowRestarts(
+        [this, start, line] {
+            if (start.size() >= 2 && start[1] == ':') {
+                commands_.ExecuteLine(start.substr(0, 2), nullptr);
+            }
+            commands_.ExecuteLine("cd " + start, nullptr);
+            return commands_.ExecuteLine(line, nullptr);
+        },
+        maxBoots);
+}
+
+void Machine::SetClock(const ChipClock& clock) {
+    const MachineTime now = clock_->Now();
+    WriteChipClock(chip_, clock, now);
+    // A BIOS that keeps the century in its memory takes the new one too.
+    biosData_.SetCenturyCopy(clock.century);
+    const DosTime time{static_cast<std::uint8_t>(NumberOfBcd(clock.hours)),
+                       static_cast<std::uint8_t>(NumberOfBcd(clock.minutes)),
+                       static_cast<std::uint8_t>(NumberOfBcd(clock.seconds)), 0};
+    biosData_.SetMidnightCount(0);
+    biosData_.AnchorTicks(TicksOfTime(time), now);
+    const DosDate date{
+        static_cast<std::uint16_t>(NumberOfBcd(clock.century) * 100 + NumberOfBcd(clock.year)),
+        static_cast<std::uint8_t>(NumberOfBcd(clock.month)),
+        static_cast<std::uint8_t>(NumberOfBcd(clock.day))};
+    DosClockState state{IsSettableDate(date) ? DayCountOfDate(date) : kFallbackDayCount};
+    dos_ = DosClock([this](const platform::Registers& in) { return CallBios(in); },
+                    DosSettingsOf(file_.settings.profile), state);
+}
+
+bool Machine::InsertDiskette(char letter) {
+    const auto drive = file_.settings.drives.find(letter);
+    if (drive == file_.settings.drives.end() || !drive->second.diskette) {
+        return false;
+    }
+    drive->second.inserted = true;
+    files_.drives().MapFolder(letter, DriveFolder(directory_, drive->second));
+    return true;
+}
+
+std::string_view NewMachineAutoexec() {
+    return "@ECHO OFF\r\n"
+           "REM The machine's own start-up file.\r\n"
+           "SET PROMPT=$P$G\r\n"
+           "SET PATH=C:\\DOS;C:\\\r\n"
+           "SET TEMP=C:\\\r\n";
+}
+
+std::optional<std::string> CreateMachine(const std::filesystem::path& path,
+                                         const NewMachine& machine) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(path, error) && !fs::is_empty(path, error)) {
+        return path.string() + " exists and is not empty";
+    }
+    auto profile = ProfileByName(machine.profile);
+    if (!profile) {
+        return "unknown profile \"" + machine.profile + "\" (horvil-pc profiles lists them)";
+    }
+    if (!fs::is_directory(machine.distFolder, error)) {
+        return "the installation files are missing: " + machine.distFolder.string();
+    }
+    for (const auto& [letter, folder] : machine.maps) {
+        if (!fs::is_directory(folder, error)) {
+            return "--map " + std::string(1, letter) + "=" + folder.string() + ": not a folder";
+        }
+    }
+    const bool existed = fs::exists(path, error);
+    auto undo = [&](std::string text) {
+        if (!existed) {
+            fs::remove_all(path, error);
+        }
+        return text;
+    };
+    MachineDirectory directory(path);
+    const fs::path install = directory.driveFolder('C') / "Y2K";
+    if (!fs::create_directories(install, error) ||
+        !fs::create_directories(directory.driveFolder('A'), error)) {
+        return undo("cannot make " + path.string() + ": " + error.message());
+    }
+    for (const auto& entry : fs::directory_iterator(machine.distFolder, error)) {
+        if (entry.is_regular_file() &&
+            !fs::copy_file(entry.path(), install / entry.path().filename(), error)) {
+            return undo("cannot install " + entry.path().string() + ": " + error.message());
+        }
+    }
+    if (error) {
+        return undo("cannot read " + machine.distFolder.string() + ": " + error.message());
+    }
+    if (!machine.noAutoexec) {
+        if (auto failed = ReplaceFileAtomically(directory.driveFolder('C') / "AUTOEXEC.BAT",
+                                                NewMachineAutoexec())) {
+            return undo(*failed);
+        }
+    }
+
+    MachineFile file;
+    file.settings.profile = *profile;
+    file.settings.drives['A'] = DriveSetting{"drives/A", true, false};
+    file.settings.drives['C'] = DriveSetting{"drives/C", false, true};
+    for (const auto& [letter, folder] : machine.maps) {
+        file.settings.drives[letter] = DriveSetting{fs::absolute(folder, error), false, true};
+    }
+    file.settings.environment = EnvironmentBlock{
+        {"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\DOS;C:\\"}, {"PROMPT", "$P$G"}};
+    file.state.chip = FreshRtcChipState(MachineTime{0});
+    file.state.savedAt = std::chrono::system_clock::now();
+    if (auto failed = WriteMachineFile(directory.settingsFile(), file)) {
+        return undo(*failed);
+    }
+    // Set the clock as the machine's set-up screen would, then save.
+    auto opened = Machine::Open(path, TimeBaseKind::virtualTime);
+    if (auto* text = std::get_if<std::string>(&opened)) {
+        return undo(*text);
+    }
+    auto& made = *std::get<std::unique_ptr<Machine>>(opened);
+    made.SetClock(machine.clock);
+    if (auto failed = made.Save()) {
+        return undo(*failed);
+    }
+    return std::nullopt;
+}
+
+}  // namespace horvil::sim

@@ -1,0 +1,103 @@
+#include "platform/sim/machine/machine_directory.h"
+
+#include "platform/sim/dos/host_file_ops.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace horvil::sim {
+
+namespace {
+
+std::string ErrnoText(std::string_view what, const std::filesystem::path& path) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::optional<MachineLock> MachineLock::Acquire(const MachineDirectory& directory,
+                                                std::string& error) {
+    const auto path = directory.lockFile();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = ErrnoText("cannot open the machine lock", path);
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK
+                    ? "the machine " + directory.root().string() + " is in use by another run"
+                    : ErrnoText("cannot lock the machine", path);
+        ::close(fd);
+        return std::nullopt;
+    }
+    return MachineLock(fd);
+}
+
+MachineLock& MachineLock::operator=(MachineLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+MachineLock::~MachineLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& path,
+                                                 std::string_view content) {
+    const auto folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy.
+    std::string temporaryName(".");
+    temporaryName.append(path.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / temporaryName).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        return ErrnoText("cannot create a temporary file beside", path);
+    }
+    const std::filesystem::path temporary = pattern;
+    auto fail = [&](std::string_view what) {
+        std::string text = ErrnoText(what, temporary);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return text;
+    };
+    if (::fchmod(fd, 0644) != 0) {
+        return fail("cannot set the mode of");
+    }
+    if (WriteAll(fd, content) != 0) {
+        return fail("cannot write");
+    }
+    if (::fsync(fd) != 0) {
+        return fail("cannot flush");
+    }
+    if (::close(fd) != 0) {
+        ::unlink(temporary.c_str());
+        return ErrnoText("cannot close", temporary);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::string text = ErrnoText("cannot rename into place", path);
+        ::unlink(temporary.c_str());
+        return text;
+    }
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return std::nullopt;
+}
+
+}  // namespace horvil::sim

@@ -1,0 +1,306 @@
+#include "platform/sim/machine/profile.h"
+
+#include <array>
+#include <charconv>
+
+namespace horvil::sim {
+namespace {
+
+struct ProfileEntry {
+    NamedProfile named;
+    CenturyAt99To00 centuryAt99To00;
+    BiosReadCentury biosReadCentury;
+    BiosSetCentury biosSetCentury;
+    PostCenturyRule postCenturyRule;
+    bool midnightThief;
+    bool dosRejectsAfter1999;
+};
+
+constexpr std::array kProfiles = {
+    ProfileEntry{{"carries-century",
+                  "the chip loads century 20 when its year goes from 99 to 00; the BIOS reads "
+                  "and writes the century register"},
+                 CenturyAt99To00::load20,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::none,
+                 false,
+                 false},
+    ProfileEntry{{"repairs-on-restart",
+                  "the century stays 19 at the rollover; a restart turns century 19 with a "
+                  "year below 80 into 20 (the default)"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::repair19Below80,
+                 false,
+                 false},
+    ProfileEntry{{"reports-2000",
+                  "the BIOS reports century 20 for a year below 80 on every read; the chip "
+                  "keeps 19 until a restart repairs it"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::correctedBelow80,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::repair19Below80,
+                 false,
+                 false},
+    ProfileEntry{{"no-century-logic",
+                  "nothing ever changes the century: 1999 rolls into 1900 and stays there"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::none,
+                 false,
+                 false},
+    ProfileEntry{{"clamps-year",
+                  "a restart turns a year below 94 into 94 and keeps the century: 2000 becomes "
+                  "2094, 1900 becomes 1994"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::clampYearBelow94,
+                 false,
+                 false},
+    ProfileEntry{{"cached-century",
+                  "the BIOS keeps the century in its memory, set at each restart from the year "
+                  "(above 80 is 19, else 20); the century register is never written"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::cachedCopy,
+                 BiosSetCentury::copyOnly,
+                 PostCenturyRule::computeCopy,
+                 false,
+                 false},
+    ProfileEntry{{"flag-thief",
+                  "as repairs-on-restart, and a resident program takes the midnight count, so "
+                  "the DOS date does not advance at midnight"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::repair19Below80,
+                 true,
+                 false},
+    ProfileEntry{
+        {"dos-rejects-2000", "as repairs-on-restart, and DOS refuses to set a date after 1999"},
+        CenturyAt99To00::untouched,
+        BiosReadCentury::registerValue,
+        BiosSetCentury::writeRegister,
+        PostCenturyRule::repair19Below80,
+        false,
+        true},
+};
+
+constexpr std::array<NamedProfile, kProfiles.size()> NamesOf(
+    const std::array<ProfileEntry, kProfiles.size()>& entries) {
+    std::array<NamedProfile, kProfiles.size()> names{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        names[i] = entries[i].named;
+    }
+    return names;
+}
+constexpr auto kProfileNames = NamesOf(kProfiles);
+
+// A setting value and its text name.
+template <typename Value>
+struct ValueName {
+    Value value;
+    std::string_view text;
+};
+
+constexpr std::array kCenturyAt99To00Names = {
+    ValueName<CenturyAt99To00>{CenturyAt99To00::untouched, "untouched"},
+    ValueName<CenturyAt99To00>{CenturyAt99To00::load20, "load20"},
+};
+constexpr std::array kBiosReadCenturyNames = {
+    ValueName<BiosReadCentury>{BiosReadCentury::registerValue, "register"},
+    ValueName<BiosReadCentury>{BiosReadCentury::correctedBelow80, "correctedBelow80"},
+    ValueName<BiosReadCentury>{BiosReadCentury::cachedCopy, "cachedCopy"},
+};
+constexpr std::array kBiosSetCenturyNames = {
+    ValueName<BiosSetCentury>{BiosSetCentury::writeRegister, "writeRegister"},
+    ValueName<BiosSetCentury>{BiosSetCentury::copyOnly, "copyOnly"},
+};
+constexpr std::array kPostCenturyRuleNames = {
+    ValueName<PostCenturyRule>{PostCenturyRule::none, "none"},
+    ValueName<PostCenturyRule>{PostCenturyRule::repair19Below80, "repair19Below80"},
+    ValueName<PostCenturyRule>{PostCenturyRule::clampYearBelow94, "clampYearBelow94"},
+    ValueName<PostCenturyRule>{PostCenturyRule::computeCopy, "computeCopy"},
+};
+constexpr std::array kBooleanNames = {
+    ValueName<bool>{false, "false"},
+    ValueName<bool>{true, "true"},
+};
+
+template <typename Value, std::size_t N>
+std::string_view TextOf(const std::array<ValueName<Value>, N>& names, Value value) {
+    for (const auto& name : names) {
+        if (name.value == value) {
+            return name.text;
+        }
+    }
+    return {};
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> ValueOf(const std::array<ValueName<Value>, N>& names, std::string_view text) {
+    for (const auto& name : names) {
+        if (name.text == text) {
+            return name.value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string BadValue(std::string_view setting, std::string_view value) {
+    return "bad value \"" + std::string(value) + "\" for the setting " + std::string(setting);
+}
+
+template <typename Value, std::size_t N>
+std::optional<std::string> Assign(Value& field, const std::array<ValueName<Value>, N>& names,
+                                  std::string_view setting, std::string_view text) {
+    const auto value = ValueOf(names, text);
+    if (!value) {
+        return BadValue(setting, text);
+    }
+    field = *value;
+    return std::nullopt;
+}
+
+// Parses a whole decimal or hex number of one byte.
+std::optional<std::uint8_t> ParseByte(std::string_view text, int base) {
+    unsigned number = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, number, base);
+    if (text.empty() || error != std::errc() || rest != end || number > 0xFF) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(number);
+}
+
+std::string HexByteText(std::uint8_t value) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+}  // namespace
+
+std::span<const NamedProfile> NamedProfiles() {
+    return kProfileNames;
+}
+
+std::optional<MachineProfile> ProfileByName(std::string_view name) {
+    for (const auto& entry : kProfiles) {
+        if (entry.named.name == name) {
+            MachineProfile profile;
+            profile.name = std::string(name);
+            profile.centuryAt99To00 = entry.centuryAt99To00;
+            profile.biosReadCentury = entry.biosReadCentury;
+            profile.biosSetCentury = entry.biosSetCentury;
+            profile.postCenturyRule = entry.postCenturyRule;
+            profile.midnightThief = entry.midnightThief;
+            profile.dosRejectsAfter1999 = entry.dosRejectsAfter1999;
+            return profile;
+        }
+    }
+    return std::nullopt;
+}
+
+MachineProfile DefaultProfile() {
+    return *ProfileByName(kDefaultProfileName);
+}
+
+std::string_view SettingText(CenturyAt99To00 value) {
+    return TextOf(kCenturyAt99To00Names, value);
+}
+std::string_view SettingText(BiosReadCentury value) {
+    return TextOf(kBiosReadCenturyNames, value);
+}
+std::string_view SettingText(BiosSetCentury value) {
+    return TextOf(kBiosSetCenturyNames, value);
+}
+std::string_view SettingText(PostCenturyRule value) {
+    return TextOf(kPostCenturyRuleNames, value);
+}
+
+std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
+    const MachineProfile& profile) {
+    return {
+        {kCenturyAt99To00Setting, std::string(SettingText(profile.centuryAt99To00))},
+        {kBiosReadCenturySetting, std::string(SettingText(profile.biosReadCentury))},
+        {kBiosSetCenturySetting, std::string(SettingText(profile.biosSetCentury))},
+        {kPostCenturyRuleSetting, std::string(SettingText(profile.postCenturyRule))},
+        {kMidnightThiefSetting, std::string(TextOf(kBooleanNames, profile.midnightThief))},
+        {kDosRejectsAfter1999Setting,
+         std::string(TextOf(kBooleanNames, profile.dosRejectsAfter1999))},
+        {kDosVersionSetting, std::to_string(profile.dosMajorVersion) + "." +
+                                 (profile.dosMinorVersion < 10 ? "0" : "") +
+                                 std::to_string(profile.dosMinorVersion)},
+        {kModelByteSetting, HexByteText(profile.modelByte)},
+        {kClockWorksSetting, std::string(TextOf(kBooleanNames, profile.clockWorks))},
+    };
+}
+
+std::optional<std::string> ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
+                                               std::string_view value) {
+    if (setting == kCenturyAt99To00Setting) {
+        return Assign(profile.centuryAt99To00, kCenturyAt99To00Names, setting, value);
+    }
+    if (setting == kBiosReadCenturySetting) {
+        return Assign(profile.biosReadCentury, kBiosReadCenturyNames, setting, value);
+    }
+    if (setting == kBiosSetCenturySetting) {
+        return Assign(profile.biosSetCentury, kBiosSetCenturyNames, setting, value);
+    }
+    if (setting == kPostCenturyRuleSetting) {
+        return Assign(profile.postCenturyRule, kPostCenturyRuleNames, setting, value);
+    }
+    if (setting == kMidnightThiefSetting) {
+        return Assign(profile.midnightThief, kBooleanNames, setting, value);
+    }
+    if (setting == kDosRejectsAfter1999Setting) {
+        return Assign(profile.dosRejectsAfter1999, kBooleanNames, setting, value);
+    }
+    if (setting == kClockWorksSetting) {
+        return Assign(profile.clockWorks, kBooleanNames, setting, value);
+    }
+    if (setting == kDosVersionSetting) {
+        // "major.minor", the minor part in two digits as DOS writes it (6.22, 5.00).
+        const auto dot = value.find('.');
+        if (dot == std::string_view::npos || value.size() - dot - 1 != 2) {
+            return BadValue(setting, value);
+        }
+        const auto major = ParseByte(value.substr(0, dot), 10);
+        const auto minor = ParseByte(value.substr(dot + 1), 10);
+        if (!major || !minor) {
+            return BadValue(setting, value);
+        }
+        profile.dosMajorVersion = *major;
+        profile.dosMinorVersion = *minor;
+        return std::nullopt;
+    }
+    if (setting == kModelByteSetting) {
+        const auto model = value.size() == 2 ? ParseByte(value, 16) : std::nullopt;
+        if (!model) {
+            return BadValue(setting, value);
+        }
+        profile.modelByte = *model;
+        return std::nullopt;
+    }
+    return "unknown machine setting " + std::string(setting);
+}
+
+BiosSettings BiosSettingsOf(const MachineProfile& profile) {
+    return BiosSettings{.readCentury = profile.biosReadCentury,
+                        .setCentury = profile.biosSetCentury,
+                        .postCenturyRule = profile.postCenturyRule,
+                        .clockWorks = profile.clockWorks};
+}
+
+DosClockSettings DosSettingsOf(const MachineProfile& profile) {
+    return DosClockSettings{profile.midnightThief, profile.dosRejectsAfter1999};
+}
+
+DosVersion DosVersionOf(const MachineProfile& profile) {
+    return DosVersion{profile.dosMajorVersion, profile.dosMinorVersion};
+}
+
+}  // namespace horvil::sim

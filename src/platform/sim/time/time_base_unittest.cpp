@@ -1,0 +1,112 @@
+#include "platform/sim/time/time_base.h"
+
+#include <gtest/gtest.h>
+
+namespace horvil::sim {
+namespace {
+
+using platform::CallKind;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(VirtualTime, EveryPlatformCallCostsItsFixedAmount) {
+    VirtualTimeBase time(seconds(50));
+    ProgramTime program(time);
+    platform::TickDelivery ticks;
+    platform::CallGate gate(program, ticks);
+    gate.Enter(CallKind::keyboardPoll);
+    EXPECT_EQ(time.Now(), seconds(50) + milliseconds(1));
+    gate.Enter(CallKind::portAccess);
+    EXPECT_EQ(time.Now(), seconds(50) + microseconds(1001));
+    gate.Enter(CallKind::interrupt);
+    EXPECT_EQ(time.Now(), seconds(50) + microseconds(1006));
+    EXPECT_EQ(program.Elapsed(), microseconds(1006));
+}
+
+TEST(VirtualTime, LetPassAddsTheDurationAtOnce) {
+    VirtualTimeBase time(seconds(50));
+    time.LetPass(std::chrono::hours(24));
+    EXPECT_EQ(time.Now(), seconds(50 + 86400));
+    time.LetPass(microseconds(-5));
+    EXPECT_EQ(time.Now(), seconds(50 + 86400)) << "time never goes back";
+}
+
+TEST(VirtualTime, TicksFollowTheProgramStartsElapsedTime) {
+    VirtualTimeBase time(seconds(50));
+    time.LetPass(seconds(7));
+    ProgramTime program(time);  // a second program start
+    EXPECT_EQ(program.start(), seconds(57));
+    platform::TickDelivery ticks;
+    platform::CallGate gate(program, ticks);
+    int delivered = 0;
+    ticks.Register([&] { ++delivered; }, program.Elapsed());
+    for (int poll = 0; poll < 2500; ++poll) {
+        gate.Enter(CallKind::keyboardPoll);
+    }
+    EXPECT_EQ(delivered, 2) << "2.5 s of 1 ms polls";
+    program.Restart();
+    EXPECT_EQ(program.Elapsed(), microseconds(0));
+    EXPECT_EQ(program.start(), seconds(57) + milliseconds(2500));
+}
+
+// A host clock that moves only when the base sleeps or the test says so.
+struct FakeHost {
+    HostClock::TimePoint now{std::chrono::hours(1)};
+    int sleeps = 0;
+    HostClock Clock() {
+        return HostClock{.now = [this] { return now; },
+                         .sleepUntil =
+                             [this](HostClock::TimePoint when) {
+                                 ++sleeps;
+                                 now = std::max(now, when);
+                             }};
+    }
+};
+
+TEST(HostTime, RunsSpeedTimesTheHostClockFromTheSavedMachineTime) {
+    FakeHost host;
+    HostTimeBase time(seconds(1000), 4.0, host.Clock());
+    EXPECT_EQ(time.Now(), seconds(1000));
+    host.now += milliseconds(250);
+    EXPECT_EQ(time.Now(), seconds(1001));
+    ProgramTime program(time);
+    program.Spend(CallKind::keyboardPoll);
+    EXPECT_EQ(time.Now(), seconds(1001)) << "calls cost nothing on host time";
+    host.now += microseconds(3);
+    EXPECT_EQ(program.Elapsed(), microseconds(12));
+}
+
+TEST(HostTime, LetPassSleepsToTheDeadlineInHostTime) {
+    FakeHost host;
+    HostTimeBase time(seconds(1000), 4.0, host.Clock());
+    const auto hostBefore = host.now;
+    time.LetPass(milliseconds(10));
+    EXPECT_EQ(time.Now(), seconds(1000) + milliseconds(10));
+    EXPECT_EQ(host.now - hostBefore, microseconds(2500));
+    EXPECT_EQ(host.sleeps, 1);
+
+    // A sleep that overslept: the next deadline is counted from the new now.
+    host.now += microseconds(1);
+    time.LetPass(milliseconds(1));
+    EXPECT_EQ(time.Now(), seconds(1000) + milliseconds(11) + microseconds(4));
+}
+
+TEST(HostTime, ASpeedOfZeroOrBelowIsOne) {
+    FakeHost host;
+    HostTimeBase time(seconds(0), 0.0, host.Clock());
+    EXPECT_EQ(time.speed(), 1.0);
+    host.now += milliseconds(5);
+    EXPECT_EQ(time.Now(), milliseconds(5));
+}
+
+TEST(HostTime, TheSteadyClockSleepsForReal) {
+    HostTimeBase time(seconds(0));
+    const auto before = std::chrono::steady_clock::now();
+    time.LetPass(milliseconds(20));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, milliseconds(20));
+    EXPECT_GE(time.Now(), milliseconds(20));
+}
+
+}  // namespace
+}  // namespace horvil::sim

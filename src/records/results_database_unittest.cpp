@@ -1,0 +1,271 @@
+#include "records/results_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "records/run_record_fill.h"
+#include "testing/fakes/fake_pc.h"
+#include "testing/system/run_setup.h"
+
+namespace horvil {
+namespace {
+
+using platform::FileError;
+using testing::FakePc;
+using testing::FileOperation;
+using testing::SetHomeLocation;
+using testing::SetWorkLocation;
+
+constexpr const char* kDatabase = "N:\\RESULTS\\Horvil.Dat";
+
+// The header line as the labels of the run record give it.
+const std::string kHeader =
+    "Init. Field, Command line, Win. Dir., Cur. Disk, Current Directory, Installation Name, "
+    "Contact Name, Phone Number, Machine Identifier, Temp. Directory, Init. Date/Time, OS Ver., "
+    "Prog. Ver., Mach. Type, BIOS Date, Test #1, Test #2, Test #3, Test #4, Test #5, Test #6, "
+    "Test #7, Test #8, Test #9, Test #10, Boot Disk, Temp File, Reboot date/time, Test #11, "
+    "Finish Date and Time, Category Report, Finish Flag, Finish Message\r\n";
+
+// The data line of a record whose field n holds "v<n>", except those given.
+std::string DataLine(const std::vector<std::pair<int, std::string>>& special = {}) {
+    std::string line;
+    for (int number = 1; number <= field::count; ++number) {
+        std::string value = "v" + std::to_string(number);
+        for (const auto& [n, text] : special) {
+            if (n == number) {
+                value = text;
+            }
+        }
+        line += (number > 1 ? ", \"" : "\"") + value + "\"";
+    }
+    return line + "\r\n";
+}
+
+struct DatabaseFixture : ::testing::Test {
+    DatabaseFixture() {
+        fake.files.AddDirectory("N:\\RESULTS");
+        fake.files.AddDirectory("C:\\Y2K");
+        run.locations.mappedPath = "N:\\RESULTS\\";
+        SetHomeLocation(run.locations, "C:", "\\Y2K");
+        SetWorkLocation(run.locations, "C:", "\\Y2K");
+        run.locations.runDrive = "C:";
+        run.options.zoomMode = true;  // no step waits for a key
+        SetRunRecordLabels(run.record);
+        FillRecord();
+    }
+    void FillRecord() {
+        for (int number = 1; number <= field::count; ++number) {
+            run.record.ReplaceValue(number, "v" + std::to_string(number));
+        }
+    }
+    // Runs EndRunIncomplete and returns the exit code it ended with.
+    int EndIncomplete(std::string_view message) { return EndIncomplete(run, message); }
+    static int EndIncomplete(horvil::Run& which, std::string_view message) {
+        try {
+            EndRunIncomplete(which, message);
+        } catch (const platform::ProgramEnd& end) {
+            return end.exitCode;
+        }
+        return -1;
+    }
+
+    FakePc fake;
+    horvil::Run run{fake.pc()};
+};
+
+TEST_F(DatabaseFixture, FirstRunCreatesTheFileWithHeaderAndLineSecondAddsOneLine) {
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine());
+    run.record.ReplaceValue(field::finishFlag, "Complete");
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase),
+              kHeader + DataLine() + DataLine({{field::finishFlag, "Complete"}}));
+    // Nothing is left beside the database.
+    EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{kDatabase}));
+    EXPECT_EQ(fake.files.openHandles(), 0u);
+}
+
+TEST_F(DatabaseFixture, EmptyValuesAreTwoQuotesCommasStayAndDoubleQuotesBecomeSingle) {
+    run.record.ReplaceValue(field::commandLine, "/AQ, REPORT1.RPT");
+    run.record.ReplaceValue(field::machineIdentifier, "15\" monitor, \"quoted\" word");
+    run.record.ReplaceValue(field::winDir, "");
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase),
+              kHeader + DataLine({{field::commandLine, "/AQ, REPORT1.RPT"},
+                                  {field::machineIdentifier, "15' monitor, 'quoted' word"},
+                                  {field::winDir, ""}}));
+}
+
+TEST_F(DatabaseFixture, LinesGoInAsLockedAppendsAfterAnyTornLastLine) {
+    // A machine died in the middle of its line: the next line still starts
+    // on a line of its own.
+    fake.files.Put(kDatabase, kHeader + "\"torn");
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + "\"torn\r\n" + DataLine());
+}
+
+TEST_F(DatabaseFixture, OptionPAndResultsNotSavedWriteNothing) {
+    run.options.personalUse = true;
+    WriteResultsDatabase(run);
+    EXPECT_FALSE(fake.files.Exists(kDatabase));
+    run.options.personalUse = false;
+    run.status.resultsNotSaved = true;
+    WriteResultsDatabase(run);
+    EXPECT_FALSE(fake.files.Exists(kDatabase));
+}
+
+TEST_F(DatabaseFixture, ARunEndedBeforeItsDataLocationWasFixedAsksNothingAndSavesNothing) {
+    run.locations.mappedPath.clear();  // a fatal end before the start-up fixes it
+    const std::uint64_t screenBefore = fake.screen.version();
+    WriteResultsDatabase(run);
+    EXPECT_TRUE(run.status.resultsNotSaved);
+    EXPECT_EQ(fake.screen.version(), screenBefore) << "no mapped-drive box";
+    EXPECT_FALSE(fake.files.Exists("Horvil.Dat"));
+    EXPECT_FALSE(fake.files.Exists(kDatabase));
+}
+
+TEST_F(DatabaseFixture, OpenRetriedUpTo101AttemptsInAll) {
+    fake.files.Put(kDatabase, kHeader);
+    struct RetryCase {
+        int failures;
+        bool saved;
+    };
+    for (const RetryCase& c : {RetryCase{0, true}, RetryCase{1, true}, RetryCase{100, true},
+                               RetryCase{101, false}, RetryCase{102, false}}) {
+        FakePc machine;
+        machine.files.Put(kDatabase, kHeader);
+        horvil::Run other(machine.pc());
+        other.locations = run.locations;
+        other.options.zoomMode = true;
+        other.record = run.record;
+        int appendOpens = 0;
+        machine.files.faultHook = [&](FileOperation operation,
+                                      std::string_view path) -> std::optional<FileError> {
+            if (operation == FileOperation::open && path == kDatabase) {
+                // The existence check opens for input first; count the rest.
+                if (++appendOpens > 1 && appendOpens - 1 <= c.failures) {
+                    return FileError::accessDenied;
+                }
+            }
+            return std::nullopt;
+        };
+        WriteResultsDatabase(other);
+        EXPECT_EQ(other.status.resultsNotSaved, !c.saved) << c.failures;
+        EXPECT_EQ(machine.files.Content(kDatabase), c.saved ? kHeader + DataLine() : kHeader)
+            << c.failures;
+        // The existence check, then the appends: at most 101.
+        EXPECT_EQ(appendOpens - 1, std::min(c.failures + 1, 101)) << c.failures;
+        if (!c.saved) {
+            EXPECT_EQ(machine.screen.RowBytes(20).substr(14, 53),
+                      "Could not open N:\\RESULTS\\Horvil.Dat to save the test");
+        }
+    }
+}
+
+TEST_F(DatabaseFixture, FailedOpensGoOnToTheFinalScreensNotSavedMessage) {
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::open && path == kDatabase) {
+            return FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(EndIncomplete("Program terminated by operator"), 1);
+    EXPECT_TRUE(run.status.resultsNotSaved);
+    EXPECT_EQ(fake.screen.RowBytes(20).substr(14, 27), "Test results were not saved");
+}
+
+TEST_F(DatabaseFixture, HeaderOfANewFileIsPutInPlaceWithItsFirstLineIntact) {
+    // Another machine creates the database between this machine's look for
+    // it and its own creation: its header and line stay first, this
+    // machine writes only its line.
+    bool othersWritten = false;
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::rename && !othersWritten) {
+            othersWritten = true;
+            fake.files.Put(kDatabase, kHeader + DataLine({{1, "other"}}));
+        }
+        (void)path;
+        return std::nullopt;
+    };
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine({{1, "other"}}) + DataLine());
+    EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{kDatabase}));
+}
+
+TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageUnlessFilledBefore) {
+    for (int number : {field::finishFlag, field::finishMessage}) {
+        run.record.ReplaceValue(number, "");
+    }
+    EXPECT_EQ(EndIncomplete("Bad temp directory"), 1);
+    EXPECT_TRUE(run.status.testsIncomplete);
+    EXPECT_FALSE(run.status.gridShown);
+    EXPECT_EQ(fake.files.Content(kDatabase),
+              kHeader + DataLine({{field::finishFlag, "Incomplete"},
+                                  {field::finishMessage, "Bad temp directory"}}));
+
+    FakePc machine;
+    horvil::Run filled(machine.pc());
+    filled.locations = run.locations;
+    filled.options.zoomMode = true;
+    filled.record = run.record;
+    filled.record.ReplaceValue(field::finishFlag, "Complete");
+    filled.record.ReplaceValue(field::finishMessage, "All tests were completed");
+    machine.files.AddDirectory("N:\\RESULTS");
+    EXPECT_EQ(EndIncomplete(filled, "Took too long"), 1);
+    EXPECT_EQ(machine.files.Content(kDatabase),
+              kHeader + DataLine({{field::finishFlag, "Complete"},
+                                  {field::finishMessage, "All tests were completed"}}));
+}
+
+TEST_F(DatabaseFixture, GivingUpTheMappedDriveSavesNothingAndEndsIncomplete) {
+    run.locations.mappedPath = "Q:\\NOWHERE\\";
+    // The red box: Escape gives up.
+    fake.keyboard.Push({platform::ascii::escape, 0}, 2);
+    try {
+        WriteResultsDatabase(run);
+        ADD_FAILURE() << "the run went on";
+    } catch (const platform::ProgramEnd& end) {
+        EXPECT_EQ(end.exitCode, 1);
+    }
+    EXPECT_TRUE(run.status.resultsNotSaved);
+    EXPECT_TRUE(run.status.testsIncomplete);
+    EXPECT_EQ(fake.files.Paths(), std::vector<std::string>{});
+}
+
+// Writes a database of runs whose login values hold commas (and whose double
+// quote the login form would have refused) where a reader outside can check
+// it: the path in HORVIL_CSV_OUT, when set.
+TEST_F(DatabaseFixture, DatabaseForOutsideReaders) {
+    const std::vector<std::vector<std::pair<int, std::string>>> runs = {
+        {{field::installationName, "Springfield Clinic, East Wing"},
+         {field::contactName, "Byron, Ada"},
+         {field::phoneNumber, "555-0142, ext. 12"},
+         {field::machineIdentifier, "15 monitor, tower"},
+         {field::commandLine, "/AQ, REPORT1.RPT"}},
+        {{field::installationName, "Plain"}, {field::winDir, ""}},
+    };
+    std::string expected = kHeader;
+    for (const auto& values : runs) {
+        FillRecord();
+        for (const auto& [number, text] : values) {
+            run.record.ReplaceValue(number, text);
+        }
+        WriteResultsDatabase(run);
+        expected += DataLine(values);
+    }
+    const std::string content = fake.files.Content(kDatabase);
+    EXPECT_EQ(content, expected);
+    if (const char* out = std::getenv("HORVIL_CSV_OUT")) {
+        std::ofstream(out, std::ios::binary) << content;
+    }
+}
+
+}  // namespace
+}  // namespace horvil

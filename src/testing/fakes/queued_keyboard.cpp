@@ -1,0 +1,26 @@
+#include "testing/fakes/queued_keyboard.h"
+
+namespace horvil::testing {
+
+std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
+    ++polls_;
+    if (onPoll) {
+        onPoll(polls_);
+    }
+    if (queue_.empty()) {
+        if (++emptyPolls_ > emptyPollLimit) {
+            throw KeyboardExhausted();
+        }
+        return std::nullopt;
+    }
+    emptyPolls_ = 0;
+    // Keys arrive in the order pushed: a later key never overtakes one due after it.
+    if (queue_.front().availableAtPoll >= polls_) {
+        return std::nullopt;
+    }
+    const platform::KeyPress key = queue_.front().key;
+    queue_.pop_front();
+    return key;
+}
+
+}  // namespace horvil::testing

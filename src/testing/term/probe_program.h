@@ -1,0 +1,59 @@
+// For the front end's tests and measurements: the program a pty child runs.
+// It starts the terminal, shows a cell buffer and hands every key to the
+// test's code until that code says stop.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/term/renderer.h"
+#include "platform/term/term_keyboard.h"
+#include "platform/term/terminal.h"
+#include "platform/text_buffer.h"
+#include "testing/term/pty_harness.h"
+
+namespace horvil::term::testing {
+
+// Exit codes of the probe.
+inline constexpr int kProbeDone = 0;
+inline constexpr int kProbeNoTerminal = 2;
+inline constexpr int kProbeTerminalGone = 3;
+
+struct ProbeMachine {
+    StillTime time;
+    platform::TickDelivery ticks;
+    platform::CallGate gate{time, ticks};
+    platform::TextBuffer buffer{gate};
+};
+
+// `paint` fills the buffer before the terminal starts; `onKey` sees every key
+// and returns false to end; `idle` runs on every poll that found no key.
+inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
+                    const std::function<bool(platform::TextBuffer&, platform::KeyPress)>& onKey,
+                    const std::function<void(platform::TextBuffer&)>& idle = {}) {
+    ProbeMachine machine;
+    paint(machine.buffer);
+    TerminalStart start = Terminal::Start(ReadTerminalSettings());
+    if (!start.terminal) {
+        std::fprintf(stderr, "no terminal: %s\n", start.error.c_str());
+        return kProbeNoTerminal;
+    }
+    Renderer renderer(*start.terminal, machine.buffer);
+    TermKeyboard keyboard(machine.gate, renderer);
+    for (;;) {
+        const std::optional<platform::KeyPress> key = keyboard.Poll();
+        if (keyboard.terminalGone()) {
+            return kProbeTerminalGone;
+        }
+        if (key) {
+            if (!onKey(machine.buffer, *key)) {
+                return kProbeDone;
+            }
+        } else if (idle) {
+            idle(machine.buffer);
+        }
+        renderer.Update();
+    }
+}
+
+}  // namespace horvil::term::testing

@@ -1,0 +1,120 @@
+#include "y2k/finish.h"
+
+#include <string>
+
+#include "clock/clock_access.h"
+#include "clock/clock_numbers.h"
+#include "clock/clock_text.h"
+#include "records/migration.h"
+#include "records/report.h"
+#include "records/report_storage.h"
+#include "records/results_database.h"
+#include "records/transfer_file.h"
+#include "run/announce_step.h"
+#include "screen/banners.h"
+#include "screen/boxes.h"
+#include "screen/end_program.h"
+#include "screen/file_checks.h"
+#include "screen/frames.h"
+#include "screen/main_menu.h"
+#include "screen/read_key.h"
+#include "y2k/restart_test.h"
+#include "y2k/test_catalogue.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr int kReportReady = 1;
+
+// The date of "Reboot date/time" (CCYY-MM-DD / hh:mm:ss) into the stamp;
+// its time stays.
+void TakeBackRebootDate(Run& run) {
+    const std::string& stored = run.record.Value(field::rebootDateTime);
+    ClockStamp& stamp = run.actualTime;
+    stamp.century = static_cast<std::int16_t>(DecimalValue(Middle(stored, 1, 2)));
+    stamp.year = static_cast<std::int16_t>(DecimalValue(Middle(stored, 3, 2)));
+    stamp.month = static_cast<std::int16_t>(DecimalValue(Middle(stored, 6, 2)));
+    stamp.day = static_cast<std::int16_t>(DecimalValue(Middle(stored, 9, 2)));
+}
+
+}  // namespace
+
+void AfterRestartRoutine(Run& run) {
+    AnnounceStep(run, step::note, "Performing after reboot routine");
+    AnnounceStep(run, step::note, "Check for invalid data and abort");
+    if (run.record.Value(field::initField) != "New Test") {
+        TerminateRun(run, "Corrupted Temp. data file after reboot");
+    }
+    TakeBackRebootDate(run);
+    AnnounceStep(run, step::note, "Abort if there is a problem with autoexec.bat");
+    RestoreAutoexec(run);
+    AnnounceStep(run, step::note, "Marking results boxes for new screen");
+    RedrawResultsGrid(run);
+    AnnounceStep(run, step::question, "Ready to display results of last test.");
+
+    const bool repaired = ReadCmosRegister(run.pc, cmos::century) == "20";
+    const TestPlace place = PlaceOfTest(kRestartTest);
+    RecordOutcome(run, kRestartTest, place.gridRow, place.gridColumn,
+                  repaired ? outcome::pass : outcome::fail, place.recordField);
+    AnnounceStep(run, step::question,
+                 repaired ? "CMOS was repaired on reboot" : "CMOS was not repaired on reboot");
+
+    SetAllClocks(run.pc, run.actualTime);
+    ShowClockValues(run.pc, run.actualTime);
+    FinishRun(run);
+}
+
+void FinishRun(Run& run) {
+    platform::Pc& pc = run.pc;
+    const RunOptions& options = run.options;
+    AnnounceStep(run, step::note, "Log results to data file and die");
+    TraceValue(run, field::finishDateTime, CmosDateText(pc) + " / " + CmosTimeText(pc));
+    TraceValue(run, field::finishFlag, "Complete");
+    TraceValue(run, field::finishMessage, "Normal Program completion");
+
+    if (!options.personalUse && !options.justData) {
+        run.resultMessage = GenerateReport(run);
+    }
+    const bool offerMenu = !options.personalUse && !options.zoomMode && !options.justData &&
+                           !options.quickMode && !options.networkReboot;
+    if (offerMenu) {
+        ShowStatusBox(pc, "F1 for report menu or any other key to finish");
+        ShowPromptBox(pc, prompt::pressAnyKey, options, run.status);
+        if (ReadKey(pc, run.status, run.actualTime, options) == keycode::f1) {
+            int reportStatus = kReportReady;
+            MainMenu(run, reportStatus);
+            RedrawResultsGrid(run);
+            ShowClockValues(pc, run.actualTime);
+        }
+    }
+
+    const std::string transientReport =
+        run.locations.WorkLocation() + std::string(kTransientReportName);
+    if (!options.networkReboot && FileExists(pc, transientReport)) {
+        run.resultMessage = StoreReport(run, transientReport);
+        ShowClockValues(pc, run.actualTime);
+        TraceValue(run, field::categoryReport, run.resultMessage);
+        pc.files.Delete(transientReport);
+    }
+    if (options.getFromNetwork) {
+        DeleteLocalCopies(run);
+    }
+    if (options.justData) {
+        TraceValue(run, field::categoryReport, "None");
+    }
+    if (options.networkReboot && !options.personalUse) {
+        // The run after the network is back saves the results.
+        WriteTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName));
+    } else {
+        WriteResultsDatabase(run);
+        ResetScreen(pc);
+        ShowTitleBanner(pc);
+        RedrawResultsGrid(run);
+    }
+    ShowClockValues(pc, run.actualTime);
+    ShowFinalScreen(run);
+    EndProgram(pc, options, run.log, 0);
+}
+
+}  // namespace horvil

@@ -1,0 +1,149 @@
+// The generated Autoexec.bat, the names of the three autoexec files, and the
+// repair that puts the machine's own Autoexec.bat back.
+#include <string>
+
+#include "clock/clock_access.h"
+#include "options/product_name.h"
+#include "records/cleanup_message.h"
+#include "screen/file_checks.h"
+#include "y2k/restart_test.h"
+
+namespace horvil {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kBackupName = "~Autoexe.Y2k";
+constexpr std::string_view kNoAutoexecMarkerName = "~Y2KGone.Tmp";
+// Filler lines push the program line far into the file.
+constexpr std::size_t kFillerWidth = 64;
+
+struct AutoexecVariant {
+    bool fromWorkingLocation = false;  // lines 5 and 6 name the working location
+    bool setsRestartMarker = false;    // "Set Y2KXORG=TRUE"
+    int fillerLines = 0;
+    bool passesCommandLine = false;  // the command line and " -FB"
+};
+
+// Variants 1 to 4; index 0 unused.
+constexpr AutoexecVariant kVariants[] = {
+    {},
+    {true, true, 206, false},
+    {false, false, 200, true},
+    {false, true, 203, false},
+    {true, false, 200, true},
+};
+
+void AddLine(std::string& content, std::string_view line) {
+    content += line;
+    content += kLineEnd;
+}
+
+// Whether the file is there, and whether it is one the program generated.
+struct FileState {
+    bool present = false;
+    bool generated = false;
+};
+
+FileState StateOf(platform::Pc& pc, std::string_view path) {
+    FileState state;
+    state.present = FileExists(pc, path);
+    state.generated = state.present && IsOwnTempFile(pc, path);
+    return state;
+}
+
+}  // namespace
+
+void SetAutoexecNames(RunLocations& locations) {
+    locations.autoexecPath = locations.runDrive + "\\Autoexec.Bat";
+    locations.autoexecBackupPath = locations.runDrive + "\\" + std::string(kBackupName);
+    locations.noAutoexecMarkerPath = locations.runDrive + "\\" + std::string(kNoAutoexecMarkerName);
+}
+
+void WriteTempAutoexec(Run& run, int variant) {
+    if (variant < 1 || variant > 4) {
+        return;
+    }
+    const AutoexecVariant& form = kVariants[variant];
+    const RunLocations& locations = run.locations;
+
+    std::string content;
+    AddLine(content, kOwnFileMarker);
+    AddLine(content, "@Rem Created " + DosDateText(run.pc) + " / " + DosTimeText(run.pc));
+    AddLine(content, "@echo off");
+    AddLine(content, "rem Original autoexec.bat is renamed " + std::string(kBackupName));
+    AddLine(content, form.fromWorkingLocation ? locations.workDrive : locations.homeDrive);
+    AddLine(content, "cd " + (form.fromWorkingLocation ? locations.workDir : locations.homeDir));
+    if (form.setsRestartMarker) {
+        AddLine(content, "Set " + std::string(kRestartMarkerName) + "=TRUE");
+    }
+    const std::string filler(kFillerWidth, ':');
+    for (int i = 0; i < form.fillerLines; ++i) {
+        AddLine(content, filler);
+    }
+    std::string programLine = std::string(kProductName) + ".exe ";
+    if (form.passesCommandLine) {
+        programLine += locations.commandLine + " -FB";
+    }
+    AddLine(content, programLine);
+
+    // Until Close the machine's boot drive keeps the old file whole.
+    auto opened = run.pc.files.Open(locations.autoexecPath, platform::OpenMode::replace);
+    if (!opened) {
+        return;
+    }
+    run.pc.files.Write(opened.value(), content);
+    run.pc.files.Close(opened.value());
+}
+
+void RestoreAutoexec(Run& run) {
+    platform::Pc& pc = run.pc;
+    const RunLocations& locations = run.locations;
+
+    if (FileExists(pc, locations.noAutoexecMarkerPath)) {
+        // The generated file goes before the marker that names it ours: a
+        // start that ends between the two then still finds the marker, and
+        // never a generated Autoexec.bat that nothing explains.
+        const FileState autoexec = StateOf(pc, locations.autoexecPath);
+        if (autoexec.generated) {
+            pc.files.Delete(locations.autoexecPath);
+        }
+        pc.files.Delete(locations.noAutoexecMarkerPath);
+        ShowCleanUpMessage(run, "Deleted old flag file");
+        if (autoexec.generated) {
+            ShowCleanUpMessage(run, "Deleted temporary Autoexec.Bat file");
+        } else if (autoexec.present) {
+            ShowCleanUpMessage(run, "Extra Autoexec.bat file left in place");
+        } else {
+            ShowCleanUpMessage(run,
+                               "Autoexec.bat file by " + std::string(kProductName) + " missing");
+        }
+        return;
+    }
+
+    const FileState autoexec = StateOf(pc, locations.autoexecPath);
+    const FileState backup = StateOf(pc, locations.autoexecBackupPath);
+    if (autoexec.generated) {
+        if (!backup.present) {
+            ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be missing");
+        } else if (backup.generated) {
+            ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be corrupt");
+        } else {
+            pc.files.Delete(locations.autoexecPath);
+            ShowCleanUpMessage(run, "Deleted temporary autoexec");
+            pc.files.Rename(locations.autoexecBackupPath, locations.autoexecPath);
+            ShowCleanUpMessage(run, "Restored original autoexec");
+            ShowCleanUpMessage(run, "Reboot when done to fix configuration");
+        }
+        return;
+    }
+    // A run that ended between setting the machine's own file aside and
+    // writing the generated one: the backup alone is the machine's file.
+    if (!autoexec.present && backup.present && !backup.generated) {
+        pc.files.Rename(locations.autoexecBackupPath, locations.autoexecPath);
+        ShowCleanUpMessage(run, "Restored original autoexec");
+        ShowCleanUpMessage(run, "Reboot when done to fix configuration");
+    }
+}
+
+}  // namespace horvil

@@ -1,0 +1,60 @@
+// The premature end of a run: the failure recorded, Autoexec.bat put back,
+// and the operator asked to check the date and time with DOS's own commands.
+#include <string>
+
+#include "options/product_name.h"
+#include "records/results_database.h"
+#include "run/announce_step.h"
+#include "screen/boxes.h"
+#include "screen/end_program.h"
+#include "screen/frames.h"
+#include "y2k/finish.h"
+#include "y2k/restart_test.h"
+
+namespace horvil {
+
+namespace {
+// A clean-up start (option K) always ends here: its end is the normal end
+// of that kind of start.
+constexpr int kCleanUpFinishedExitCode = 0;
+constexpr int kTextRow = 22;
+}  // namespace
+
+void TerminateRun(Run& run, std::string_view message) {
+    platform::Pc& pc = run.pc;
+    ShowStatusBox(pc, message);
+    pc.screen.SetColour(platform::colour::lightGrey, platform::colour::black);
+    pc.screen.Locate(kTextRow, 1);
+    if (!run.options.cleanUpMode) {
+        TraceValue(run, field::finishFlag, "Incomplete");
+        TraceValue(run, field::finishMessage, message);
+        WriteResultsDatabase(run);
+        const std::string lines[] = {
+            "",
+            "",
+            std::string(kProductName) + " has terminated prematurely",
+            "",
+            "Error : " + std::string(message),
+            "",
+            "There may have been an error that",
+            "left the date and time incorrect",
+            "",
+            "Please check the date and time and",
+            "fix them if necessary",
+        };
+        for (const std::string& line : lines) {
+            pc.screen.Print(line, true);
+        }
+    }
+    RestoreAutoexec(run);
+    for (int i = 0; i < 3; ++i) {
+        pc.screen.Print("", true);
+    }
+    pc.commands.Run("Date");
+    pc.commands.Run("Time");
+    ResetScreen(pc);
+    EndProgram(pc, run.options, run.log,
+               run.options.cleanUpMode ? kCleanUpFinishedExitCode : kIncompleteExitCode);
+}
+
+}  // namespace horvil

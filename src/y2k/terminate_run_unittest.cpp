@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "records/run_record_fill.h"
+#include "testing/fakes/fake_pc.h"
+#include "testing/system/run_setup.h"
+#include "testing/system/status_box_answers.h"
+#include "y2k/finish.h"
+#include "y2k/restart_test.h"
+
+namespace horvil {
+namespace {
+
+using testing::FakePc;
+
+constexpr const char* kGenerated = "@Rem Horvil created this temporary file.\r\nHorvil.exe\r\n";
+constexpr const char* kOwn = "PATH C:\\DOS\r\n";
+
+// A generated Autoexec.bat in place with the machine's own set aside; the
+// screen as it was when the Date command ran is kept.
+class TerminateRunTest : public ::testing::Test {
+protected:
+    TerminateRunTest() {
+        fake.files.AddDirectory("C:\\Y2K");
+        RunLocations& l = run.locations;
+        testing::SetHomeLocation(l, "C:", "\\Y2K");
+        testing::SetWorkLocation(l, "C:", "\\Y2K");
+        l.runDrive = "C:";
+        l.mappedPath = "C:\\Y2K\\";
+        SetAutoexecNames(l);
+        SetRunRecordLabels(run.record);
+        run.options.personalUse = true;  // no results line
+        fake.files.Put("C:\\Autoexec.Bat", kGenerated);
+        fake.files.Put("C:\\~Autoexe.Y2k", kOwn);
+        fake.commands.handler = [this](std::string_view line) {
+            if (line == "Date") {
+                screenAtDate = fake.screen.ScreenText();
+                autoexecAtDate = fake.files.Content("C:\\Autoexec.Bat");
+            }
+            return 0;
+        };
+        answerer = std::make_unique<testing::WaitAnswerer>(fake);
+    }
+
+    int ExitCode(std::string_view message) {
+        try {
+            TerminateRun(run, message);
+        } catch (const platform::ProgramEnd& end) {
+            return end.exitCode;
+        }
+        ADD_FAILURE() << "TerminateRun returned";
+        return -1;
+    }
+
+    FakePc fake;
+    horvil::Run run{fake.pc()};
+    std::unique_ptr<testing::WaitAnswerer> answerer;
+    std::string screenAtDate;
+    std::string autoexecAtDate;
+};
+
+TEST_F(TerminateRunTest, RecordsTheEndExplainsItRestoresAutoexecAndRunsDateAndTime) {
+    EXPECT_EQ(ExitCode("Corrupted Temp. data file after reboot"), 1);
+    EXPECT_EQ(run.record.Value(field::finishFlag), "Incomplete");
+    EXPECT_EQ(run.record.Value(field::finishMessage), "Corrupted Temp. data file after reboot");
+    const std::vector<std::string> commands = {"Date", "Time"};
+    EXPECT_EQ(fake.commands.lines(), commands);
+    EXPECT_EQ(autoexecAtDate, kOwn);
+    EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    for (const char* line :
+         {"Horvil has terminated prematurely", "Error : Corrupted Temp. data file after reboot",
+          "There may have been an error that", "left the date and time incorrect",
+          "Please check the date and time and", "fix them if necessary"}) {
+        EXPECT_NE(screenAtDate.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(TerminateRunTest, AFilledFinishMessageKeepsItsFirstValue) {
+    run.record.FillValue(field::finishMessage, "Earlier message");
+    EXPECT_EQ(ExitCode("~Autoexe.y2k already exists"), 1);
+    EXPECT_EQ(run.record.Value(field::finishMessage), "Earlier message");
+    EXPECT_NE(screenAtDate.find("Error : ~Autoexe.y2k already exists"), std::string::npos);
+}
+
+TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) {
+    run.options.cleanUpMode = true;
+    run.options.personalUse = false;
+    std::string statusAtFirstFileCall;
+    fake.files.faultHook = [&](testing::FileOperation, std::string_view) {
+        if (statusAtFirstFileCall.empty()) {
+            statusAtFirstFileCall = testing::StatusBoxText(fake);
+        }
+        return std::optional<platform::FileError>{};
+    };
+    // The end of a clean-up start is its normal end.
+    EXPECT_EQ(ExitCode("Please enter the correct date and time"), 0);
+    EXPECT_EQ(statusAtFirstFileCall, "Please enter the correct date and time");
+    EXPECT_EQ(run.record.Value(field::finishFlag), "");
+    EXPECT_EQ(run.record.Value(field::finishMessage), "");
+    EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\Horvil.Dat"));
+    EXPECT_EQ(screenAtDate.find("terminated prematurely"), std::string::npos);
+    EXPECT_EQ(autoexecAtDate, kOwn);
+    // The repair's messages of clean-up mode were shown and waited for.
+    const std::vector<std::string> waits(answerer->waits.begin(), answerer->waits.begin() + 3);
+    const std::vector<std::string> expected = {"Deleted temporary autoexec",
+                                               "Restored original autoexec",
+                                               "Reboot when done to fix configuration"};
+    EXPECT_EQ(waits, expected);
+    const std::vector<std::string> commands = {"Date", "Time"};
+    EXPECT_EQ(fake.commands.lines(), commands);
+}
+
+TEST_F(TerminateRunTest, WritesTheResultsLineOutsideCleanUpMode) {
+    run.options.personalUse = false;
+    run.options.zoomMode = true;
+    EXPECT_EQ(ExitCode("Could not find temp. data file for saving"), 1);
+    const std::string database = fake.files.Content("C:\\Y2K\\Horvil.Dat");
+    EXPECT_NE(database.find("\"Incomplete\", \"Could not find temp. data file for saving\""),
+              std::string::npos)
+        << database;
+}
+
+}  // namespace
+}  // namespace horvil
