@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "clock/clock_stamp.h"
+#include "run_data/clock_stamp.h"
 #include "platform/pc.h"
 
 namespace horvil {

@@ -1,10 +1,9 @@
-// The actual-time stamp as clock texts, putting every clock back to it, and
-// the four clock layers shown side by side in the results grid.
+// The actual-time stamp as clock texts, and putting every clock back to it.
 #pragma once
 
 #include <string>
 
-#include "clock/clock_stamp.h"
+#include "run_data/clock_stamp.h"
 #include "platform/pc.h"
 
 namespace horvil {
@@ -17,9 +16,5 @@ std::string StampTimeText(const ClockStamp& stamp);
 // stamp, in that order, each text formed right before its set (the stamp may
 // move on between them: the timer advances it).
 void SetAllClocks(platform::Pc& pc, const ClockStamp& stamp);
-// Yellow on blue in the grid's value cells: CMOS, BIOS, OS and the stamp on
-// rows 8, 10, 12 and 14, each date at column 18 and time at column 40, each
-// value read right before it is printed.
-void ShowClockValues(platform::Pc& pc, const ClockStamp& stamp);
 
 }  // namespace horvil

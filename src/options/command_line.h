@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "options/report_file_names.h"
-#include "options/run_locations.h"
-#include "options/run_options.h"
+#include "run_data/report_file_names.h"
+#include "run_data/run_locations.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 #include "run/run_log.h"
 

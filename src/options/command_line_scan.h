@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "options/report_file_names.h"
-#include "options/run_locations.h"
+#include "run_data/report_file_names.h"
+#include "run_data/run_locations.h"
 
 namespace horvil {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "options/run_options.h"
+#include "run_data/run_options.h"
 
 namespace horvil {
 

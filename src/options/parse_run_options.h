@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "options/report_file_names.h"
-#include "options/run_locations.h"
-#include "options/run_options.h"
+#include "run_data/report_file_names.h"
+#include "run_data/run_locations.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 
 namespace horvil {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "options/run_locations.h"
-#include "options/run_options.h"
+#include "run_data/run_locations.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 
 namespace horvil {

@@ -1,7 +1,7 @@
 // Filling the run record: its labels, and the values of a new test.
 #pragma once
 
-#include "records/run_record.h"
+#include "run_data/run_record.h"
 #include "run/run.h"
 
 namespace horvil {

@@ -7,7 +7,7 @@
 #include "screen/boxes.h"
 #include "screen/frames.h"
 #include "screen/line_editor.h"
-#include "screen/main_menu.h"
+#include "run/main_menu.h"
 #include "screen/tones.h"
 
 namespace horvil {

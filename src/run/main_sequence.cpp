@@ -26,7 +26,7 @@
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
-#include "screen/main_menu.h"
+#include "run/main_menu.h"
 #include "screen/read_key.h"
 #include "screen/results_grid.h"
 #include "screen/screen_text.h"

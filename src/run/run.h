@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "clock/clock_stamp.h"
-#include "options/report_file_names.h"
-#include "options/run_locations.h"
-#include "options/run_options.h"
+#include "run_data/clock_stamp.h"
+#include "run_data/report_file_names.h"
+#include "run_data/run_locations.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
-#include "records/run_record.h"
+#include "run_data/run_record.h"
 #include "run/run_log.h"
-#include "y2k/outcome_tables.h"
-#include "y2k/run_status.h"
+#include "run_data/outcome_tables.h"
+#include "run_data/run_status.h"
 
 namespace horvil {
 

@@ -1,7 +1,7 @@
 // The once-a-second timer tick: the actual-time stamp and the time limit.
 #pragma once
 
-#include "clock/clock_stamp.h"
+#include "run_data/clock_stamp.h"
 #include "run/run.h"
 
 namespace horvil {

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "options/run_options.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
-#include "y2k/run_status.h"
+#include "run_data/run_status.h"
 
 namespace horvil {
 

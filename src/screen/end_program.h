@@ -6,7 +6,7 @@
 // program's flow.
 #pragma once
 
-#include "options/run_options.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 #include "run/run_log.h"
 

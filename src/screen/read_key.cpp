@@ -1,7 +1,7 @@
 #include "screen/read_key.h"
 
 #include "clock/clock_numbers.h"
-#include "clock/clock_text.h"
+#include "screen/clock_display.h"
 
 namespace horvil {
 

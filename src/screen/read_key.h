@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "clock/clock_stamp.h"
-#include "options/run_options.h"
+#include "run_data/clock_stamp.h"
+#include "run_data/run_options.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
-#include "y2k/run_status.h"
+#include "run_data/run_status.h"
 
 namespace horvil {
 

@@ -1,7 +1,7 @@
 // The results grid: the table of clock values and test outcomes.
 #pragma once
 
-#include "options/run_options.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 
 namespace horvil {

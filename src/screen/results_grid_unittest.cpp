@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clock/clock_text.h"
+#include "screen/clock_display.h"
 #include "screen/boxes.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/layered_clock_machine.h"

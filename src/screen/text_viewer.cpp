@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "clock/clock_stamp.h"
+#include "run_data/clock_stamp.h"
 #include "screen/frames.h"
 #include "screen/read_key.h"
 #include "screen/screen_text.h"

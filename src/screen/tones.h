@@ -1,7 +1,7 @@
 // The six tones of the system on the PC speaker; option S silences them all.
 #pragma once
 
-#include "options/run_options.h"
+#include "run_data/run_options.h"
 #include "platform/pc.h"
 
 namespace horvil {

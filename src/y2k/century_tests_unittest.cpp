@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock_text.h"
+#include "screen/clock_display.h"
 #include "testing/system/layered_test_run.h"
 
 namespace horvil {

@@ -7,6 +7,7 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
+#include "screen/clock_display.h"
 #include "records/migration.h"
 #include "records/results_database.h"
 #include "records/transfer_file.h"

@@ -7,6 +7,7 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
+#include "screen/clock_display.h"
 #include "run/announce_step.h"
 #include "screen/screen_text.h"
 #include "y2k/restart_test.h"

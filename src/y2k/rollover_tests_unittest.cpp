@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/clock_display.h"
 #include "testing/system/layered_test_run.h"
 #include "y2k/century_tests.h"
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "clock/clock_text.h"
 #include "records/results_database.h"
 #include "run/announce_step.h"
 #include "screen/boxes.h"

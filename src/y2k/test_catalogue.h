@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "records/run_record.h"
+#include "run_data/run_record.h"
 #include "run/run.h"
-#include "y2k/outcome_tables.h"
+#include "run_data/outcome_tables.h"
 
 namespace horvil {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock_text.h"
 #include "run/run.h"
 #include "run/timer_tick.h"
 #include "screen/results_grid.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "options/run_locations.h"
+#include "run_data/run_locations.h"
 
 namespace horvil::testing {
 

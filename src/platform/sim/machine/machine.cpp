@@ -54,11 +54,12 @@ Drives DrivesOf(const MachineDirectory& directory, const MachineSettings& settin
     return drives;
 }
 
-std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, MachineTime start) {
+std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, MachineTime start,
+                                        HostClock host) {
     if (time == TimeBaseKind::virtualTime) {
-        return std::make_unique<VirtualTimeBase>(start);
+        return std::make_unique<VirtualTimeBase>(start, std::move(host));
     }
-    return std::make_unique<HostTimeBase>(start, speed);
+    return std::make_unique<HostTimeBase>(start, speed, std::move(host));
 }
 
 }  // namespace
@@ -93,15 +94,16 @@ std::variant<std::unique_ptr<Machine>, std::string> Machine::Open(const std::fil
     }
     // A machine left alone keeps running: by the host time that passed, or
     // on virtual time by the time of a warm boot.
+    HostClock host = SteadyHostClock();
     MachineTime start = file.state.machineTime;
     if (time == TimeBaseKind::virtualTime) {
         start += kVirtualBootTime;
     } else {
-        const auto passed = std::chrono::duration_cast<MachineTime>(
-            std::chrono::system_clock::now() - file.state.savedAt);
+        const auto passed =
+            std::chrono::duration_cast<MachineTime>(host.calendarNow() - file.state.savedAt);
         start += std::max(passed, MachineTime{0});
     }
-    auto clock = MakeClock(time, speed, start);
+    auto clock = MakeClock(time, speed, start, std::move(host));
     return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(*lock),
                                                 std::move(file), std::move(clock), frontEnd));
 }
@@ -169,7 +171,7 @@ std::string Machine::BootLimitMessage(int maxBoots) {
 std::optional<std::string> Machine::Save() {
     MachineFile saved = file_;
     saved.state.machineTime = clock_->Now();
-    saved.state.savedAt = std::chrono::system_clock::now();
+    saved.state.savedAt = clock_->CalendarNow();
     chip_.AdvanceTo(clock_->Now());
     saved.state.chip = chip_.State();
     biosData_.AdvanceTo(clock_->Now());
@@ -392,7 +394,7 @@ std::optional<std::string> CreateMachine(const std::filesystem::path& path,
     file.settings.environment = EnvironmentBlock{
         {"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\DOS;C:\\"}, {"PROMPT", "$P$G"}};
     file.state.chip = FreshRtcChipState(MachineTime{0});
-    file.state.savedAt = std::chrono::system_clock::now();
+    file.state.savedAt = SteadyHostClock().calendarNow();
     if (auto failed = WriteMachineFile(directory.settingsFile(), file)) {
         return undo(*failed);
     }

@@ -46,6 +46,7 @@ HostClock SteadyHostClock() {
     return HostClock{
         .now = [] { return std::chrono::steady_clock::now(); },
         .sleepUntil = [](HostClock::TimePoint when) { std::this_thread::sleep_until(when); },
+        .calendarNow = [] { return std::chrono::system_clock::now(); },
     };
 }
 

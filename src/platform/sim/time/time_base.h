@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "platform/call_gate.h"
 
@@ -46,7 +47,21 @@ public:
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
+    // The host's calendar time, which a machine's saved state is stamped
+    // with so that the chip can run on by the host time that passes until
+    // the machine is opened again.
+    virtual std::chrono::system_clock::time_point CalendarNow() const = 0;
 };
+
+// The host's clocks as the time bases see them; tests replace them.
+struct HostClock {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::function<TimePoint()> now;
+    std::function<void(TimePoint)> sleepUntil;
+    std::function<std::chrono::system_clock::time_point()> calendarNow;
+};
+// The host's own steady clock, sleep and calendar clock.
+HostClock SteadyHostClock();
 
 // The real time of one program start: elapsed machine time since the start,
 // and the call costs of its platform calls.
@@ -66,23 +81,19 @@ private:
 
 class VirtualTimeBase final : public MachineClock {
 public:
-    explicit VirtualTimeBase(MachineTime start) : now_(start) {}
+    explicit VirtualTimeBase(MachineTime start, HostClock host = SteadyHostClock())
+        : host_(std::move(host)), now_(start) {}
     MachineTime Now() const override { return now_; }
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind kind) override;
+    std::chrono::system_clock::time_point CalendarNow() const override {
+        return host_.calendarNow();
+    }
 
 private:
+    HostClock host_;
     MachineTime now_;
 };
-
-// The host's steady clock as the host-time base sees it; tests replace it.
-struct HostClock {
-    using TimePoint = std::chrono::steady_clock::time_point;
-    std::function<TimePoint()> now;
-    std::function<void(TimePoint)> sleepUntil;
-};
-// The host's own steady clock and sleep.
-HostClock SteadyHostClock();
 
 class HostTimeBase final : public MachineClock {
 public:
@@ -95,6 +106,9 @@ public:
     // deadline, so that short waits do not add up their oversleeping.
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind) override {}
+    std::chrono::system_clock::time_point CalendarNow() const override {
+        return host_.calendarNow();
+    }
     double speed() const { return speed_; }
 
 private:

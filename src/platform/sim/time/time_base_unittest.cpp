@@ -60,7 +60,8 @@ struct FakeHost {
                              [this](HostClock::TimePoint when) {
                                  ++sleeps;
                                  now = std::max(now, when);
-                             }};
+                             },
+                         .calendarNow = [] { return std::chrono::system_clock::time_point{}; }};
     }
 };
 

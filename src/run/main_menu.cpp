@@ -1,4 +1,4 @@
-#include "screen/main_menu.h"
+#include "run/main_menu.h"
 
 #include <string>
 
