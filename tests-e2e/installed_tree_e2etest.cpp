@@ -40,9 +40,6 @@ TEST_F(InstalledTreeTest, PutsProgramsDistFilesAndManualPagesInPlace) {
         EXPECT_EQ(ReadWholeFile(dist / name), ReadWholeFile(fs::path(HORVIL_SOURCE_DIST) / name))
             << name;
     }
-    if (std::string(HORVIL_MAN_DIR).empty()) {
-        GTEST_SKIP() << "built without help2man: no manual pages";
-    }
     EXPECT_EQ(FileNamesIn(prefix_ / "share" / "man" / "man1"),
               (std::set<std::string>{"horvil-pc.1", "horvil.1"}));
 }
