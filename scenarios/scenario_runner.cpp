@@ -5,10 +5,9 @@
 #include <chrono>
 #include <fstream>
 
-#include "app/headless_front_end.h"
 #include "app/machine_command.h"
 #include "app/machine_report.h"
-#include "app/system_runner.h"
+#include "app/run_procedure.h"
 #include "platform/sim/machine/machine.h"
 #include "scenario.h"
 #include "testing/programs/host_folders.h"
@@ -56,41 +55,6 @@ app::PcCommand RunCommandOf(const fs::path& machine, const fs::path& folder, con
     run.run.environment = r.environment;
     run.run.maxBoots = r.maxBoots;
     return run;
-}
-
-// The run as horvil-pc makes it, but keeping the front end so that the tones
-// it recorded can be counted afterwards; the exit status and the count.
-std::pair<int, std::size_t> RunCountingTones(const app::PcCommand& command) {
-    headless::KeyScript script;
-    if (command.run.keysFile) {
-        script = headless::ReadKeyScriptFile(*command.run.keysFile);
-    }
-    headless::ScriptPlayer player(std::move(script));
-    app::HeadlessFrontEnd* front = nullptr;
-    auto opened = sim::Machine::Open(command.machine, sim::TimeBaseKind::virtualTime, 1.0,
-                                     [&](sim::Machine& machine) {
-                                         auto made = std::make_unique<app::HeadlessFrontEnd>(
-                                             machine, player, fs::path(*command.run.screenFile));
-                                         front = made.get();
-                                         return made;
-                                     });
-    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
-        return {app::exitcode::machineUnusable, 0};
-    }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
-    machine.SetProgramRunner(app::RunSystemProgramStart);
-    int status = app::exitcode::scriptFailed;
-    try {
-        const auto outcome = machine.RunFromPrompt(
-            command.run.startDirectory, app::ProgramCommandLine(command.run.commandTail),
-            app::EnvironmentOf(command.run.environment), command.run.maxBoots);
-        player.CheckFinished();
-        status = outcome.kind == sim::MachineOutcome::Kind::bootLimit ? app::exitcode::incomplete
-                                                                      : outcome.exitCode;
-    } catch (const headless::ScriptFailure&) {
-        machine.Save();
-    }
-    return {status, front->tones().tones().size()};
 }
 
 // Lines of `log` after their "date / time / " part.
@@ -155,17 +119,14 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     const fs::path screen = folder.path() / "screen.txt";
     for (const ScenarioRun& earlier : s.before) {
         SCOPED_TRACE("earlier run " + earlier.tail);
-        ASSERT_EQ(app::RunMachineCommand(RunCommandOf(machine, s.folder, screen, earlier)),
-                  earlier.exitCode)
-            << ReadWholeFile(screen);
+        const app::MachineRun ran =
+            app::RunOnMachine(RunCommandOf(machine, s.folder, screen, earlier));
+        ASSERT_EQ(ran.exitStatus, earlier.exitCode) << ran.errors << ReadWholeFile(screen);
     }
-    const app::PcCommand run = RunCommandOf(machine, s.folder, screen, s.run);
+    const app::MachineRun ran = app::RunOnMachine(RunCommandOf(machine, s.folder, screen, s.run));
+    EXPECT_EQ(ran.exitStatus, s.exitCode) << ran.errors;
     if (s.tones) {
-        const auto [status, tones] = RunCountingTones(run);
-        EXPECT_EQ(status, s.exitCode);
-        EXPECT_EQ(tones, static_cast<std::size_t>(*s.tones)) << "tones sounded";
-    } else {
-        EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
+        EXPECT_EQ(ran.tones.size(), static_cast<std::size_t>(*s.tones)) << "tones sounded";
     }
 
     const std::string lastScreen = ReadWholeFile(screen);
