@@ -1,5 +1,5 @@
 // The reading of scenario files: every key into its place, the cases of a
-// table laid over the part they share, and every mistake of a file (a key
+// table laid over the keys they share, and every mistake of a file (a key
 // unknown or misspelt, a value of the wrong type, a needed key missing) a
 // problem that names the file and the key; and the suite's folder, where a
 // folder without a scenario and a suite without any are problems too.
@@ -252,7 +252,7 @@ TEST(ScenarioTextTest, TomlThatDoesNotParseNamesFileAndLine) {
     EXPECT_EQ(entries[0].problems[0].rfind(kFile + ":7: ", 0), 0u) << entries[0].problems[0];
 }
 
-// Two cases over a shared part: the first overrides a value, a list and one
+// Two cases over shared keys: the first overrides a value, a list and one
 // field, the second adds a field and keys of its own.
 const std::string kTwoCases = R"(
 date = "1999-03-12"
@@ -287,7 +287,7 @@ category = "Three"
 fields."Machine Identifier" = 'Desk PC clamps-year'
 )";
 
-TEST(ScenarioCasesTest, EachCaseIsTheSharedPartWithItsOwnKeysLaidOver) {
+TEST(ScenarioCasesTest, EachCaseIsTheSharedKeysWithItsOwnLaidOver) {
     const auto entries = ReadScenarioText(kTwoCases, kFolder);
     ASSERT_EQ(entries.size(), 2u);
     for (const auto& entry : entries) {
@@ -342,7 +342,7 @@ TEST(ScenarioCasesTest, AMistakeInOneCaseFailsThatCaseAloneAndNamesIt) {
                                                "key run.key"});
 }
 
-TEST(ScenarioCasesTest, AMistakeInTheSharedPartFailsEveryCase) {
+TEST(ScenarioCasesTest, AMistakeInTheSharedKeysFailsEveryCase) {
     const auto entries = ReadScenarioText(TwoCasesWith("date = ", "dates = "), kFolder);
     ASSERT_EQ(entries.size(), 2u);
     for (const auto& entry : entries) {

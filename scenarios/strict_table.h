@@ -6,7 +6,7 @@
 // A table may be made of layers: the first layer that holds a key gives its
 // value, and a key that names a table in several layers gives a table made
 // of those layers in the same order. The cases of a scenario file are laid
-// this way over the part they share.
+// this way over the keys they share.
 #pragma once
 
 #include <toml++/toml.h>
