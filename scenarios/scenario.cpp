@@ -196,7 +196,8 @@ std::vector<ScenarioEntry> ReadScenarios(const fs::path& root) {
     for (fs::directory_iterator entry(root, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (entry->is_directory() && !name.starts_with(".")) {
+        std::error_code kind;
+        if (entry->is_directory(kind) && !name.starts_with(".")) {
             folders.push_back(entry->path());
         }
     }
