@@ -1,179 +1,251 @@
 #include "scenario.h"
 
 #include <toml++/toml.h>
+
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "strict_table.h"
 
 namespace horvil::scenarios {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+constexpr std::string_view kScenarioFileName = "scenario.toml";
+
+// `earlier`: a run before the one the checks look at, with its own status.
+ScenarioRun ReadRun(StrictTable& table, bool earlier) {
+    ScenarioRun run;
+    table.Read("tail", run.tail);
+    table.Read("keys", run.keys);
+    table.Read("cwd", run.cwd);
+    table.Read("env", run.environment);
+    table.Read("boot", run.boot);
+    table.Read("max-boots", run.maxBoots);
+    if (earlier) {
+        table.Read("exit", run.exitCode);
     }
-    return text;
+    return run;
 }
 
-std::vector<std::string> Strings(const toml::node* node) {
-    std::vector<std::string> out;
-    if (const toml::array* array = node ? node->as_array() : nullptr) {
-        for (const toml::node& entry : *array) {
-            out.push_back(entry.value_or(std::string()));
+void ReadExpect(StrictTable& expect, Scenario& s) {
+    expect.Read("exit", s.exitCode, Need::required);
+    expect.Read("screen", s.screenTexts);
+    expect.Read("screen-absent", s.screenAbsent);
+    expect.Read("category", s.category);
+    expect.Read("category-on-screen", s.categoryOnScreen);
+    expect.Read("database", s.database);
+    expect.Read("lines", s.databaseLines);
+    expect.Read("fields", s.fields);
+    expect.Read("absent", s.absent);
+    expect.Read("present", s.present);
+    expect.Read("autoexec-kept", s.autoexecKept);
+    expect.Read("clocks-actual", s.clocksActual);
+    expect.Read("log", s.log);
+    expect.Read("log-lines", s.logLines);
+    expect.Read("log-sessions", s.logSessions);
+    expect.Read("tones", s.tones);
+    for (StrictTable& file : expect.Tables("file")) {
+        std::string path;
+        std::vector<std::string> texts;
+        file.Read("path", path, Need::required);
+        file.Read("contains", texts, Need::required);
+        for (std::string& text : texts) {
+            s.contents.push_back({path, std::move(text)});
         }
     }
-    return out;
+
+    static const std::set<std::string, std::less<>> kCategories = {"One",  "Two",  "Three",
+                                                                   "Four", "Five", "Six"};
+    if (s.category && !kCategories.contains(*s.category)) {
+        expect.problems().Add(expect.PathOf("category") +
+                              " must be One, Two, Three, Four, Five or Six, not \"" + *s.category +
+                              "\"");
+    }
+    // A check that looks at nothing is a mistake in the file.
+    if (!s.database && (s.databaseLines || !s.fields.empty())) {
+        expect.problems().Add(expect.PathOf("lines") + " and " + expect.PathOf("fields") +
+                              " need " + expect.PathOf("database"));
+    }
+    if (!s.log && (!s.logLines.empty() || s.logSessions)) {
+        expect.problems().Add(expect.PathOf("log-lines") + " and " + expect.PathOf("log-sessions") +
+                              " need " + expect.PathOf("log"));
+    }
 }
 
-ScenarioRun ReadRun(toml::node_view<const toml::node> run) {
-    ScenarioRun r;
-    r.tail = run["tail"].value_or(std::string());
-    r.keys = run["keys"].value<std::string>();
-    r.cwd = run["cwd"].value_or(r.cwd);
-    r.environment = Strings(run["env"].node());
-    r.boot = run["boot"].value_or(false);
-    r.maxBoots = run["max-boots"].value_or(r.maxBoots);
-    r.exitCode = run["exit"].value_or(0);
-    return r;
-}
-
-Scenario ReadScenario(const std::filesystem::path& folder) {
-    const toml::table root = toml::parse_file((folder / "scenario.toml").string());
+Scenario ReadScenario(StrictTable& root) {
     Scenario s;
-    s.name = folder.filename().string();
-    s.folder = folder;
-    s.description = root["description"].value_or(std::string());
-    s.profile = root["profile"].value_or(s.profile);
-    s.date = root["date"].value_or(s.date);
-    s.time = root["time"].value_or(s.time);
-    s.noAutoexec = root["no-autoexec"].value_or(false);
-    if (auto network = root["network"].value<std::string>(); network && !network->empty()) {
-        s.networkDrive = static_cast<char>(std::toupper(static_cast<unsigned char>((*network)[0])));
-    }
-    if (const toml::array* files = root["file"].as_array()) {
-        for (const toml::node& entry : *files) {
-            const toml::table& file = *entry.as_table();
-            s.files.push_back(
-                {file["path"].value_or(std::string()), file["text"].value_or(std::string())});
+    root.Read("description", s.description, Need::required);
+    root.Read("profile", s.profile, Need::required);
+    root.Read("date", s.date);
+    root.Read("time", s.time);
+    root.Read("no-autoexec", s.noAutoexec);
+    std::optional<std::string> network;
+    root.Read("network", network);
+    if (network) {
+        if (network->size() == 1 && std::isalpha(static_cast<unsigned char>((*network)[0]))) {
+            s.networkDrive =
+                static_cast<char>(std::toupper(static_cast<unsigned char>((*network)[0])));
+        } else {
+            root.problems().Add(root.PathOf("network") + " must be one drive letter, not \"" +
+                                *network + "\"");
         }
     }
-    s.run = ReadRun(root["run"]);
-    s.diskette = root["diskette"].value_or(false);
-    s.install = Strings(root["install"].node());
-    if (const toml::array* before = root["before"].as_array()) {
-        for (const toml::node& entry : *before) {
-            s.before.push_back(ReadRun(toml::node_view<const toml::node>(entry)));
-        }
+    for (StrictTable& file : root.Tables("file")) {
+        ScenarioFile put;
+        file.Read("path", put.dosPath, Need::required);
+        file.Read("text", put.text, Need::required);
+        s.files.push_back(std::move(put));
     }
-    const auto expect = root["expect"];
-    s.exitCode = expect["exit"].value_or(0);
-    s.screenTexts = Strings(expect["screen"].node());
-    s.category = expect["category"].value<std::string>();
-    s.database = expect["database"].value<std::string>();
-    if (auto lines = expect["lines"].value<int>()) {
-        s.databaseLines = *lines;
+    root.Read("diskette", s.diskette);
+    root.Read("install", s.install);
+    for (StrictTable& before : root.Tables("before")) {
+        s.before.push_back(ReadRun(before, true));
     }
-    if (const toml::table* fields = expect["fields"].as_table()) {
-        for (const auto& [key, value] : *fields) {
-            s.fields[std::string(key.str())] = value.value_or(std::string());
-        }
+    if (auto run = root.Table("run", Need::required)) {
+        s.run = ReadRun(*run, false);
     }
-    s.absent = Strings(expect["absent"].node());
-    s.present = Strings(expect["present"].node());
-    s.autoexecKept = expect["autoexec-kept"].value_or(true);
-    s.clocksActual = expect["clocks-actual"].value_or(true);
-    s.categoryOnScreen = expect["category-on-screen"].value_or(true);
-    s.screenAbsent = Strings(expect["screen-absent"].node());
-    s.log = expect["log"].value<std::string>();
-    s.logLines = Strings(expect["log-lines"].node());
-    if (auto sessions = expect["log-sessions"].value<int>()) {
-        s.logSessions = *sessions;
-    }
-    if (auto tones = expect["tones"].value<int>()) {
-        s.tones = *tones;
-    }
-    if (const toml::array* files = expect["file"].as_array()) {
-        for (const toml::node& entry : *files) {
-            const toml::table& file = *entry.as_table();
-            for (const std::string& text : Strings(file["contains"].node())) {
-                s.contents.push_back({file["path"].value_or(std::string()), text});
-            }
-        }
+    if (auto expect = root.Table("expect", Need::required)) {
+        ReadExpect(*expect, s);
     }
     return s;
 }
 
+// The scenario of `layers`, named `name`: its entry, with the problems the
+// reading found (reported when the tables go, so they are read in a scope).
+ScenarioEntry EntryOf(std::vector<StrictTable::Layer> layers, const std::string& name,
+                      const fs::path& folder, Problems& problems) {
+    Scenario s;
+    {
+        StrictTable root(std::move(layers), "", problems);
+        s = ReadScenario(root);
+    }
+    if (!problems.empty()) {
+        return {name, std::nullopt, problems.lines()};
+    }
+    s.name = name;
+    s.folder = folder;
+    return {name, std::move(s), {}};
+}
+
+bool IsCaseName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) ||
+               std::isdigit(static_cast<unsigned char>(c)) || c == '-';
+    });
+}
+
+ScenarioEntry ProblemEntry(std::string name, std::string problem) {
+    return {std::move(name), std::nullopt, {std::move(problem)}};
+}
+
 }  // namespace
 
-std::vector<Scenario> ReadScenarios(const std::filesystem::path& root) {
-    std::vector<Scenario> scenarios;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-        if (entry.is_directory() && std::filesystem::exists(entry.path() / "scenario.toml")) {
-            scenarios.push_back(ReadScenario(entry.path()));
-        }
+std::vector<ScenarioEntry> ReadScenarioText(std::string_view text, const fs::path& folder) {
+    const std::string file = (folder / kScenarioFileName).string();
+    const std::string folderName = folder.filename().string();
+    toml::table root;
+    try {
+        root = toml::parse(text, file);
+    } catch (const toml::parse_error& error) {
+        Problems problems(file, "");
+        problems.Add(error.source(), error.description());
+        return {{folderName, std::nullopt, problems.lines()}};
     }
-    std::sort(scenarios.begin(), scenarios.end(),
-              [](const Scenario& a, const Scenario& b) { return a.name < b.name; });
-    return scenarios;
+
+    const toml::node* cases = root.get("case");
+    if (cases == nullptr) {
+        Problems problems(file, "");
+        return {EntryOf({{&root, {}}}, folderName, folder, problems)};
+    }
+    const toml::array* array = cases->as_array();
+    if (array == nullptr || !array->is_array_of_tables() || array->empty()) {
+        Problems problems(file, "");
+        problems.Add(cases->source(),
+                     "case must be an array of tables ([[case]]), one for each case");
+        return {{folderName, std::nullopt, problems.lines()}};
+    }
+    std::vector<ScenarioEntry> entries;
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        const toml::table& one = *(*array)[i].as_table();
+        const auto* name = one.get_as<std::string>("name");
+        if (name == nullptr || !IsCaseName(name->get())) {
+            Problems problems(file, "case [" + std::to_string(i) + "]");
+            problems.Add(name ? name->source() : one.source(),
+                         "name must be the case's name: small letters, digits and \"-\"");
+            entries.push_back(
+                {folderName + "-case-" + std::to_string(i), std::nullopt, problems.lines()});
+            continue;
+        }
+        Problems problems(file, "case " + name->get());
+        entries.push_back(
+            EntryOf({{&one, {"name"}}, {&root, {"case"}}}, name->get(), folder, problems));
+    }
+    return entries;
 }
 
-std::optional<std::filesystem::path> HostPathOf(const std::filesystem::path& machine,
-                                                const std::filesystem::path& network,
-                                                std::string_view dosPath) {
-    if (dosPath.size() < 3 || dosPath[1] != ':') {
-        return std::nullopt;
+std::vector<ScenarioEntry> ReadScenarios(const fs::path& root) {
+    std::vector<fs::path> folders;
+    std::error_code error;
+    for (fs::directory_iterator entry(root, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code kind;
+        if (entry->is_directory(kind) && !name.starts_with(".")) {
+            folders.push_back(entry->path());
+        }
     }
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
-    std::filesystem::path here =
-        (drive == 'A' || drive == 'C') ? machine / "drives" / std::string(1, drive) : network;
-    std::string rest(dosPath.substr(3));
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        const std::size_t end = std::min(rest.find('\\', start), rest.size());
-        const std::string part = Upper(rest.substr(start, end - start));
-        if (!part.empty()) {
-            std::optional<std::filesystem::path> found;
-            std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(here, error)) {
-                if (Upper(entry.path().filename().string()) == part) {
-                    found = entry.path();
+    if (error) {
+        return {
+            ProblemEntry("scenario-folder",
+                         root.string() + ": cannot read the scenario folder: " + error.message())};
+    }
+    std::sort(folders.begin(), folders.end());
+
+    std::vector<ScenarioEntry> entries;
+    std::map<std::string, fs::path> folderOf;  // of each name taken
+    for (const fs::path& folder : folders) {
+        const fs::path file = folder / kScenarioFileName;
+        std::vector<ScenarioEntry> read;
+        std::ifstream in(file, std::ios::binary);
+        if (!fs::exists(file, error)) {
+            read.push_back(ProblemEntry(
+                folder.filename().string(),
+                folder.string() + ": a scenario folder without " + std::string(kScenarioFileName)));
+        } else if (!in) {
+            read.push_back(
+                ProblemEntry(folder.filename().string(), file.string() + ": cannot be read"));
+        } else {
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            read = ReadScenarioText(text, folder);
+        }
+        for (ScenarioEntry& entry : read) {
+            if (const auto taken = folderOf.find(entry.name); taken != folderOf.end()) {
+                entry.scenario.reset();
+                entry.problems.push_back(file.string() + ": the name " + entry.name +
+                                         " is taken by a scenario of " + taken->second.string());
+                while (folderOf.contains(entry.name)) {
+                    entry.name += "-again";
                 }
             }
-            if (!found) {
-                return std::nullopt;
-            }
-            here = *found;
+            folderOf[entry.name] = folder;
+            entries.push_back(std::move(entry));
         }
-        start = end + 1;
     }
-    return here;
-}
-
-std::vector<std::string> DatabaseValues(std::string_view line) {
-    // Values are "..." separated by ", "; no value holds a double quote.
-    std::vector<std::string> values;
-    std::size_t at = 0;
-    while ((at = line.find('"', at)) != std::string_view::npos) {
-        const std::size_t close = line.find('"', at + 1);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        values.emplace_back(line.substr(at + 1, close - at - 1));
-        at = close + 1;
+    if (entries.empty()) {
+        return {ProblemEntry("no-scenarios", root.string() +
+                                                 ": no scenario here (a folder with a " +
+                                                 std::string(kScenarioFileName) + ")")};
     }
-    return values;
-}
-
-std::vector<std::string> DatabaseLabels(std::string_view header) {
-    std::vector<std::string> labels;
-    std::size_t start = 0;
-    while (start <= header.size()) {
-        const std::size_t end = std::min(header.find(", ", start), header.size());
-        labels.emplace_back(header.substr(start, end - start));
-        start = end + 2;
-    }
-    return labels;
+    std::sort(entries.begin(), entries.end(),
+              [](const ScenarioEntry& a, const ScenarioEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 }  // namespace horvil::scenarios

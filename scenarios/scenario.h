@@ -1,5 +1,6 @@
-// A whole run on a simulated PC as a scenario folder describes it: the
-// machine, the files put on it, the run, and what must hold afterwards.
+// A whole run on a simulated PC as a scenario file describes it: the
+// machine, the files put on it, the run, and what must hold afterwards; and
+// the reading of the scenario files, strict about every key.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace horvil::scenarios {
@@ -63,20 +65,28 @@ struct Scenario {
     std::vector<ScenarioFile> contents;     // files that must hold these texts
 };
 
-// A scenario shows as its folder's name in test output.
-inline void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+// One test of the scenario suite: a scenario to run, or what keeps a
+// scenario file (or one of its cases) from being one.
+struct ScenarioEntry {
+    std::string name;                   // the folder's, or the case's
+    std::optional<Scenario> scenario;   // when there are no problems
+    std::vector<std::string> problems;  // each naming the file and the key
+};
 
-// Every scenario folder under `root`, by name.
-std::vector<Scenario> ReadScenarios(const std::filesystem::path& root);
+// An entry shows as its name in test output.
+inline void PrintTo(const ScenarioEntry& entry, std::ostream* out) {
+    *out << entry.name;
+}
 
-// The host file of a DOS path on a machine, names matched without regard to
-// case; nothing when there is none.
-std::optional<std::filesystem::path> HostPathOf(const std::filesystem::path& machine,
-                                                const std::filesystem::path& network,
-                                                std::string_view dosPath);
+// The scenarios that `text`, the scenario.toml of `folder`, describes: one
+// named as the folder, or one for each of its cases, named as the case.
+std::vector<ScenarioEntry> ReadScenarioText(std::string_view text,
+                                            const std::filesystem::path& folder);
 
-// The values of a results database line: "v1", "v2", ... as written.
-std::vector<std::string> DatabaseValues(std::string_view line);
-std::vector<std::string> DatabaseLabels(std::string_view header);
+// The scenarios of every folder under `root`, by name. A folder without a
+// scenario file, a file that cannot be read, a name used twice, and a root
+// with no scenario at all are entries with their problems, so that the
+// suite fails on them.
+std::vector<ScenarioEntry> ReadScenarios(const std::filesystem::path& root);
 
 }  // namespace horvil::scenarios

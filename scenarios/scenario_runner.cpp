@@ -1,16 +1,18 @@
-// Runs every scenario folder as one test: a new machine, the run headless on
-// virtual time with its key script, then the checks the scenario names.
+// Runs every scenario (a folder's, or each case of a folder's table) as one
+// test: its machine made, its runs carried out as `horvil-pc run` carries
+// them out, then the checks the scenario names. A scenario file that cannot
+// be read, and a suite without scenarios, are tests that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <cstdlib>
 
-#include "app/headless_front_end.h"
-#include "app/machine_command.h"
 #include "app/machine_report.h"
-#include "app/system_runner.h"
+#include "app/run_procedure.h"
 #include "platform/sim/machine/machine.h"
 #include "scenario.h"
+#include "scenario_machine.h"
 #include "testing/programs/host_folders.h"
 
 namespace horvil::scenarios {
@@ -31,66 +33,32 @@ sys_seconds MomentOf(const std::string& date, const std::string& time) {
            minutes(std::stoi(time.substr(3, 2))) + seconds(std::stoi(time.substr(6, 2)));
 }
 
-void PutFile(const fs::path& machine, const fs::path& network, const ScenarioFile& file) {
-    const auto slash = file.dosPath.rfind('\\');
-    ASSERT_NE(slash, std::string::npos) << file.dosPath;
-    const std::string folder = file.dosPath.substr(0, slash + 1);
-    auto host = HostPathOf(machine, network, folder.size() == 3 ? folder : folder.substr(0, slash));
-    ASSERT_TRUE(host) << "no folder for " << file.dosPath;
-    std::ofstream(*host / file.dosPath.substr(slash + 1), std::ios::binary) << file.text;
+// The values of a results database line: "v1", "v2", ... as written; no
+// value holds a double quote.
+std::vector<std::string> DatabaseValues(std::string_view line) {
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    while ((at = line.find('"', at)) != std::string_view::npos) {
+        const std::size_t close = line.find('"', at + 1);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        values.emplace_back(line.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    return values;
 }
 
-app::PcCommand RunCommandOf(const fs::path& machine, const fs::path& folder, const fs::path& screen,
-                            const ScenarioRun& r) {
-    app::PcCommand run;
-    run.kind = r.boot ? app::PcCommand::Kind::boot : app::PcCommand::Kind::run;
-    run.machine = machine.string();
-    run.run.headless = true;
-    run.run.time = app::TimeChoice::virtualTime;
-    if (r.keys) {
-        run.run.keysFile = (folder / *r.keys).string();
+// The labels of the results database's first line, separated by ", ".
+std::vector<std::string> DatabaseLabels(std::string_view header) {
+    std::vector<std::string> labels;
+    std::size_t start = 0;
+    while (start <= header.size()) {
+        const std::size_t end = std::min(header.find(", ", start), header.size());
+        labels.emplace_back(header.substr(start, end - start));
+        start = end + 2;
     }
-    run.run.screenFile = screen.string();
-    run.run.commandTail = r.tail;
-    run.run.startDirectory = r.cwd;
-    run.run.environment = r.environment;
-    run.run.maxBoots = r.maxBoots;
-    return run;
-}
-
-// The run as horvil-pc makes it, but keeping the front end so that the tones
-// it recorded can be counted afterwards; the exit status and the count.
-std::pair<int, std::size_t> RunCountingTones(const app::PcCommand& command) {
-    headless::KeyScript script;
-    if (command.run.keysFile) {
-        script = headless::ReadKeyScriptFile(*command.run.keysFile);
-    }
-    headless::ScriptPlayer player(std::move(script));
-    app::HeadlessFrontEnd* front = nullptr;
-    auto opened = sim::Machine::Open(command.machine, sim::TimeBaseKind::virtualTime, 1.0,
-                                     [&](sim::Machine& machine) {
-                                         auto made = std::make_unique<app::HeadlessFrontEnd>(
-                                             machine, player, fs::path(*command.run.screenFile));
-                                         front = made.get();
-                                         return made;
-                                     });
-    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
-        return {app::exitcode::machineUnusable, 0};
-    }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
-    machine.SetProgramRunner(app::RunSystemProgramStart);
-    int status = app::exitcode::scriptFailed;
-    try {
-        const auto outcome = machine.RunFromPrompt(
-            command.run.startDirectory, app::ProgramCommandLine(command.run.commandTail),
-            app::EnvironmentOf(command.run.environment), command.run.maxBoots);
-        player.CheckFinished();
-        status = outcome.kind == sim::MachineOutcome::Kind::bootLimit ? app::exitcode::incomplete
-                                                                      : outcome.exitCode;
-    } catch (const headless::ScriptFailure&) {
-        machine.Save();
-    }
-    return {status, front->tones().tones().size()};
+    return labels;
 }
 
 // Lines of `log` after their "date / time / " part.
@@ -103,188 +71,185 @@ std::vector<std::string> LoggedSteps(const std::vector<std::string>& log) {
     return steps;
 }
 
-void InsertDiskette(const fs::path& machine) {
-    auto read = sim::ReadMachineFile(machine / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(read));
-    auto file = std::get<sim::MachineFile>(read);
-    file.settings.drives.at('A').inserted = true;
-    ASSERT_FALSE(sim::WriteMachineFile(machine / "machine.toml", file));
-}
-
-class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(ScenarioTest, RunsAsDescribed) {
-    const Scenario& s = GetParam();
-    SCOPED_TRACE(s.description);
-    TemporaryFolder folder("horvil-scenario");
-    const fs::path machine = folder.path() / "pc";
-    const fs::path network = folder.path() / "net";
-    fs::create_directories(network);
-
-    app::PcCommand create;
-    create.kind = app::PcCommand::Kind::create;
-    create.machine = machine.string();
-    create.profile = s.profile;
-    create.date = s.date;
-    create.time = s.time;
-    create.noAutoexec = s.noAutoexec;
-    if (s.networkDrive) {
-        create.maps.push_back({*s.networkDrive, network.string()});
-    }
-    ASSERT_EQ(app::CreateMachineCommand(create), 0);
-    const fs::path autoexec = machine / "drives" / "C" / "AUTOEXEC.BAT";
-    const bool hadAutoexec = fs::exists(autoexec);
-    const std::string ownAutoexec = hadAutoexec ? ReadWholeFile(autoexec) : std::string();
-    if (s.diskette) {
-        InsertDiskette(machine);
-    }
-    for (const std::string& folderName : s.install) {
-        app::PcCommand install;
-        install.kind = app::PcCommand::Kind::install;
-        install.machine = machine.string();
-        install.dosDirectory = folderName;
-        ASSERT_EQ(app::CarryOutPcCommand(install), 0) << "install " << folderName;
-    }
-    for (const ScenarioFile& file : s.files) {
-        PutFile(machine, network, file);
-    }
-    auto made = sim::ReadMachineFile(machine / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
-    const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
-
-    const fs::path screen = folder.path() / "screen.txt";
-    for (const ScenarioRun& earlier : s.before) {
-        SCOPED_TRACE("earlier run " + earlier.tail);
-        ASSERT_EQ(app::RunMachineCommand(RunCommandOf(machine, s.folder, screen, earlier)),
-                  earlier.exitCode)
-            << ReadWholeFile(screen);
-    }
-    const app::PcCommand run = RunCommandOf(machine, s.folder, screen, s.run);
-    if (s.tones) {
-        const auto [status, tones] = RunCountingTones(run);
-        EXPECT_EQ(status, s.exitCode);
-        EXPECT_EQ(tones, static_cast<std::size_t>(*s.tones)) << "tones sounded";
-    } else {
-        EXPECT_EQ(app::RunMachineCommand(run), s.exitCode);
-    }
-
-    const std::string lastScreen = ReadWholeFile(screen);
+void CheckScreen(const Scenario& s, const std::string& lastScreen) {
     for (const std::string& text : s.screenTexts) {
         EXPECT_NE(lastScreen.find(text), std::string::npos)
             << "not on the last screen: " << text << "\n"
             << lastScreen;
-    }
-    if (s.database) {
-        const auto path = HostPathOf(machine, network, *s.database);
-        ASSERT_TRUE(path) << "no results database " << *s.database;
-        const auto lines = LinesOf(ReadWholeFile(*path));
-        if (s.databaseLines) {
-            EXPECT_EQ(static_cast<int>(lines.size()), *s.databaseLines);
-        }
-        ASSERT_GE(lines.size(), 2u);
-        const auto labels = DatabaseLabels(lines.front());
-        const auto values = DatabaseValues(lines.back());
-        ASSERT_EQ(labels.size(), 33u);
-        ASSERT_EQ(values.size(), 33u) << lines.back();
-        for (const auto& [label, value] : s.fields) {
-            const auto at = std::find(labels.begin(), labels.end(), label);
-            ASSERT_NE(at, labels.end()) << "no field " << label;
-            EXPECT_EQ(values[static_cast<std::size_t>(at - labels.begin())], value) << label;
-        }
     }
     for (const std::string& text : s.screenAbsent) {
         EXPECT_EQ(lastScreen.find(text), std::string::npos)
             << "on the last screen: " << text << "\n"
             << lastScreen;
     }
-    if (s.log) {
-        const auto path = HostPathOf(machine, network, *s.log);
-        ASSERT_TRUE(path) << "no log " << *s.log;
-        const auto lines = LinesOf(ReadWholeFile(*path));
-        const auto steps = LoggedSteps(lines);
-        auto at = steps.begin();
-        for (const std::string& step : s.logLines) {
-            // A step, or a whole line with its date and time.
-            at = std::find_if(at, steps.end(), [&](const std::string& logged) {
-                return logged == step ||
-                       lines[static_cast<std::size_t>(&logged - steps.data())] == step;
-            });
-            EXPECT_NE(at, steps.end()) << "not logged (in this order): " << step;
-            if (at == steps.end()) {
-                break;
-            }
-            ++at;
-        }
-        if (s.logSessions) {
-            EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                                 "**********          Starting New Session          **********"),
-                      *s.logSessions);
-        }
+}
+
+void CheckDatabase(const Scenario& s, const ScenarioMachine& pc) {
+    const auto path = HostPathOf(pc, *s.database);
+    ASSERT_TRUE(path) << "no results database " << *s.database;
+    const auto lines = LinesOf(ReadWholeFile(*path));
+    if (s.databaseLines) {
+        EXPECT_EQ(static_cast<int>(lines.size()), *s.databaseLines);
     }
-    for (const ScenarioFile& file : s.contents) {
-        const auto path = HostPathOf(machine, network, file.dosPath);
-        ASSERT_TRUE(path) << file.dosPath << " is missing";
-        EXPECT_NE(ReadWholeFile(*path).find(file.text), std::string::npos)
-            << file.dosPath << " does not hold: " << file.text;
-    }
-    for (const std::string& path : s.absent) {
-        EXPECT_FALSE(HostPathOf(machine, network, path)) << path << " is left";
-    }
-    for (const std::string& path : s.present) {
-        EXPECT_TRUE(HostPathOf(machine, network, path)) << path << " is missing";
-    }
-    if (s.category) {
-        static const std::map<std::string, int> kNumbers = {{"One", 1},  {"Two", 2},  {"Three", 3},
-                                                            {"Four", 4}, {"Five", 5}, {"Six", 6}};
-        ASSERT_TRUE(kNumbers.count(*s.category)) << *s.category;
-        const std::string categoryText =
-            ReadWholeFile(fs::path(std::getenv("HORVIL_DIST_DIR")) /
-                          ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
-        if (s.categoryOnScreen) {
-            EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"),
-                      std::string::npos)
-                << lastScreen;
-        }
-        bool stored = false;
-        for (const fs::path& place : {machine / "drives" / "C" / "Y2K", machine / "drives" / "C",
-                                      machine / "drives" / "A", network}) {
-            for (const auto& entry : fs::directory_iterator(place)) {
-                const std::string name = entry.path().filename().string();
-                if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
-                    ReadWholeFile(entry.path()).find(categoryText) != std::string::npos) {
-                    stored = true;
-                }
-            }
-        }
-        EXPECT_TRUE(stored) << "no stored report with the text of category " << *s.category;
-    }
-    if (s.autoexecKept) {
-        // Put back by a rename, the file may carry another spelling of its name.
-        const auto kept = HostPathOf(machine, network, "C:\\AUTOEXEC.BAT");
-        EXPECT_EQ(kept.has_value(), hadAutoexec);
-        if (hadAutoexec && kept) {
-            EXPECT_EQ(ReadWholeFile(*kept), ownAutoexec);
-        }
-    }
-    if (s.clocksActual) {
-        auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
-        auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
-        const auto expected =
-            MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - madeAt);
-        for (const std::string& line : LinesOf(app::MachineReport(pc))) {
-            const auto blank = line.find(' ');
-            const std::string layer = line.substr(0, blank);
-            if (layer != "CMOS" && layer != "BIOS" && layer != "OS") {
-                continue;
-            }
-            const auto moment = MomentOf(line.substr(blank + 1, 10), line.substr(blank + 12, 8));
-            EXPECT_LE(abs(moment - expected), seconds(5)) << line;
-        }
+    ASSERT_GE(lines.size(), 2u);
+    const auto labels = DatabaseLabels(lines.front());
+    const auto values = DatabaseValues(lines.back());
+    ASSERT_EQ(labels.size(), 33u);
+    ASSERT_EQ(values.size(), 33u) << lines.back();
+    for (const auto& [label, value] : s.fields) {
+        const auto at = std::find(labels.begin(), labels.end(), label);
+        ASSERT_NE(at, labels.end()) << "no field " << label;
+        EXPECT_EQ(values[static_cast<std::size_t>(at - labels.begin())], value) << label;
     }
 }
 
-std::string NameOf(const ::testing::TestParamInfo<Scenario>& info) {
+void CheckLog(const Scenario& s, const ScenarioMachine& pc) {
+    const auto path = HostPathOf(pc, *s.log);
+    ASSERT_TRUE(path) << "no log " << *s.log;
+    const auto lines = LinesOf(ReadWholeFile(*path));
+    const auto steps = LoggedSteps(lines);
+    auto at = steps.begin();
+    for (const std::string& step : s.logLines) {
+        // A step, or a whole line with its date and time.
+        at = std::find_if(at, steps.end(), [&](const std::string& logged) {
+            return logged == step ||
+                   lines[static_cast<std::size_t>(&logged - steps.data())] == step;
+        });
+        EXPECT_NE(at, steps.end()) << "not logged (in this order): " << step;
+        if (at == steps.end()) {
+            break;
+        }
+        ++at;
+    }
+    if (s.logSessions) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "**********          Starting New Session          **********"),
+                  *s.logSessions);
+    }
+}
+
+void CheckFiles(const Scenario& s, const ScenarioMachine& pc) {
+    for (const ScenarioFile& file : s.contents) {
+        const auto path = HostPathOf(pc, file.dosPath);
+        EXPECT_TRUE(path) << file.dosPath << " is missing";
+        if (path) {
+            EXPECT_NE(ReadWholeFile(*path).find(file.text), std::string::npos)
+                << file.dosPath << " does not hold: " << file.text;
+        }
+    }
+    for (const std::string& path : s.absent) {
+        EXPECT_FALSE(HostPathOf(pc, path)) << path << " is left";
+    }
+    for (const std::string& path : s.present) {
+        EXPECT_TRUE(HostPathOf(pc, path)) << path << " is missing";
+    }
+}
+
+void CheckCategory(const Scenario& s, const ScenarioMachine& pc, const std::string& lastScreen) {
+    static const std::map<std::string, int> kNumbers = {{"One", 1},  {"Two", 2},  {"Three", 3},
+                                                        {"Four", 4}, {"Five", 5}, {"Six", 6}};
+    ASSERT_TRUE(kNumbers.count(*s.category)) << *s.category;
+    const std::string categoryText =
+        ReadWholeFile(fs::path(std::getenv("HORVIL_DIST_DIR")) /
+                      ("Y2Kat" + std::to_string(kNumbers.at(*s.category)) + ".Dat"));
+    if (s.categoryOnScreen) {
+        EXPECT_NE(lastScreen.find(">>>>>  Category " + *s.category + "  <<<<<"), std::string::npos)
+            << lastScreen;
+    }
+    bool stored = false;
+    for (const fs::path& place : {pc.machine / "drives" / "C" / "Y2K", pc.machine / "drives" / "C",
+                                  pc.machine / "drives" / "A", pc.network}) {
+        for (const auto& entry : fs::directory_iterator(place)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 12 && name.rfind("Y2Kat", 0) == 0 &&
+                ReadWholeFile(entry.path()).find(categoryText) != std::string::npos) {
+                stored = true;
+            }
+        }
+    }
+    EXPECT_TRUE(stored) << "no stored report with the text of category " << *s.category;
+}
+
+void CheckAutoexecKept(const ScenarioMachine& pc) {
+    // Put back by a rename, the file may carry another spelling of its name.
+    const auto kept = HostPathOf(pc, "C:\\AUTOEXEC.BAT");
+    EXPECT_EQ(kept.has_value(), pc.ownAutoexec.has_value());
+    if (pc.ownAutoexec && kept) {
+        EXPECT_EQ(ReadWholeFile(*kept), *pc.ownAutoexec);
+    }
+}
+
+// CMOS, BIOS and OS within 5 s of the time the machine was made at, moved on
+// by the machine time passed since.
+void CheckClocksActual(const Scenario& s, const ScenarioMachine& made) {
+    auto opened = sim::Machine::Open(made.machine, sim::TimeBaseKind::virtualTime);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
+    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    const auto expected =
+        MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - made.madeAt);
+    for (const std::string& line : LinesOf(app::MachineReport(pc))) {
+        const auto blank = line.find(' ');
+        const std::string layer = line.substr(0, blank);
+        if (layer != "CMOS" && layer != "BIOS" && layer != "OS") {
+            continue;
+        }
+        const auto moment = MomentOf(line.substr(blank + 1, 10), line.substr(blank + 12, 8));
+        EXPECT_LE(abs(moment - expected), seconds(5)) << line;
+    }
+}
+
+class ScenarioTest : public ::testing::TestWithParam<ScenarioEntry> {};
+
+TEST_P(ScenarioTest, RunsAsDescribed) {
+    const ScenarioEntry& entry = GetParam();
+    if (!entry.scenario) {
+        std::string problems;
+        for (const std::string& problem : entry.problems) {
+            problems += problem + "\n";
+        }
+        FAIL() << problems;
+    }
+    const Scenario& s = *entry.scenario;
+    SCOPED_TRACE(s.description);
+    TemporaryFolder folder("horvil-scenario");
+    auto made = MakeScenarioMachine(s, folder.path());
+    if (const auto* failed = std::get_if<std::string>(&made)) {
+        FAIL() << *failed;
+    }
+    const ScenarioMachine& pc = std::get<ScenarioMachine>(made);
+
+    for (const ScenarioRun& earlier : s.before) {
+        SCOPED_TRACE("earlier run " + earlier.tail);
+        const app::MachineRun ran = RunScenario(pc, s, earlier);
+        ASSERT_EQ(ran.exitStatus, earlier.exitCode) << ran.errors << ReadWholeFile(pc.screen);
+    }
+    const app::MachineRun ran = RunScenario(pc, s, s.run);
+    EXPECT_EQ(ran.exitStatus, s.exitCode) << ran.errors;
+    if (s.tones) {
+        EXPECT_EQ(ran.tones.size(), static_cast<std::size_t>(*s.tones)) << "tones sounded";
+    }
+
+    const std::string lastScreen = ReadWholeFile(pc.screen);
+    CheckScreen(s, lastScreen);
+    if (s.database) {
+        CheckDatabase(s, pc);
+    }
+    if (s.log) {
+        CheckLog(s, pc);
+    }
+    CheckFiles(s, pc);
+    if (s.category) {
+        CheckCategory(s, pc, lastScreen);
+    }
+    if (s.autoexecKept) {
+        CheckAutoexecKept(pc);
+    }
+    if (s.clocksActual) {
+        CheckClocksActual(s, pc);
+    }
+}
+
+std::string NameOf(const ::testing::TestParamInfo<ScenarioEntry>& info) {
     std::string name = info.param.name;
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
@@ -294,8 +259,7 @@ std::string NameOf(const ::testing::TestParamInfo<Scenario>& info) {
     return name;
 }
 
-// The folder may hold no scenario yet (a fresh checkout being extended).
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScenarioTest);
+// No scenario at all is an entry of its own that fails, never an empty suite.
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,
                          ::testing::ValuesIn(ReadScenarios(HORVIL_SCENARIO_DIR)), NameOf);
 

@@ -1,7 +1,5 @@
 #include "app/machine_command.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -9,12 +7,9 @@
 #include <iostream>
 
 #include "app/dist_folder.h"
-#include "app/headless_front_end.h"
 #include "app/machine_report.h"
-#include "app/system_runner.h"
-#include "app/terminal_front_end.h"
+#include "app/run_procedure.h"
 #include "options/product_name.h"
-#include "platform/headless/key_script.h"
 #include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::app {
@@ -192,78 +187,9 @@ int CreateMachineCommand(const PcCommand& command) {
 }
 
 int RunMachineCommand(const PcCommand& command) {
-    const RunSettings& run = command.run;
-    const bool headless = run.headless || !::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO);
-    sim::TimeBaseKind time =
-        headless ? sim::TimeBaseKind::virtualTime : sim::TimeBaseKind::hostTime;
-    if (run.time == TimeChoice::virtualTime) {
-        time = sim::TimeBaseKind::virtualTime;
-    } else if (run.time == TimeChoice::realTime) {
-        time = sim::TimeBaseKind::hostTime;
-    }
-
-    headless::KeyScript script;
-    if (run.keysFile) {
-        script = headless::ReadKeyScriptFile(*run.keysFile);
-        if (!script.ok()) {
-            return Refuse(exitcode::commandLine,
-                          "key script " + *run.keysFile + ":\n" + FormatScriptErrors(script));
-        }
-    }
-    headless::ScriptPlayer player(std::move(script));
-
-    std::unique_ptr<term::Terminal> terminal;
-    if (!headless) {
-        term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
-        if (!started.terminal) {
-            return Refuse(exitcode::commandLine,
-                          "cannot use this terminal: " + started.error + " (use --headless)");
-        }
-        terminal = std::move(started.terminal);
-    }
-    std::optional<std::filesystem::path> screenFile;
-    if (run.screenFile) {
-        screenFile = *run.screenFile;
-    }
-    sim::Machine::FrontEndFactory ui =
-        [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
-        if (terminal) {
-            return std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
-        }
-        return std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
-    };
-    auto opened = OpenForCommand(command, time, ui);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        terminal.reset();
-        return Refuse(exitcode::machineUnusable, *error);
-    }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
-    machine.SetProgramRunner(RunSystemProgramStart);
-
-    const sim::EnvironmentBlock extra = EnvironmentOf(run.environment);
-    sim::MachineOutcome outcome;
-    try {
-        if (command.kind == PcCommand::Kind::boot) {
-            outcome = machine.Boot(run.maxBoots);
-        } else {
-            outcome = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
-                                            extra, run.maxBoots);
-        }
-        if (!terminal) {
-            player.CheckFinished();
-        }
-    } catch (const headless::ScriptFailure& failure) {
-        machine.Save();
-        terminal.reset();
-        std::cerr << headless::FormatScriptFailure(failure, machine.screen());
-        return exitcode::scriptFailed;
-    }
-    terminal.reset();
-    if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
-        std::cerr << sim::Machine::BootLimitMessage(run.maxBoots) << "\n";
-        return exitcode::incomplete;
-    }
-    return outcome.exitCode;
+    const MachineRun run = RunOnMachine(command);
+    std::cerr << run.errors;
+    return run.exitStatus;
 }
 
 int CarryOutPcCommand(const PcCommand& command) {

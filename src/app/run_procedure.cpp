@@ -1,0 +1,121 @@
+#include "app/run_procedure.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/headless_front_end.h"
+#include "app/machine_command.h"
+#include "app/system_runner.h"
+#include "app/terminal_front_end.h"
+#include "platform/headless/key_script.h"
+
+namespace horvil::app {
+
+namespace {
+
+MachineRun Refused(int code, const std::string& line) {
+    MachineRun refused;
+    refused.exitStatus = code;
+    refused.errors = "horvil-pc: " + line + "\n";
+    return refused;
+}
+
+// Headless when asked, or when either end of the terminal is not one; then
+// virtual time unless a time base is named.
+sim::TimeBaseKind TimeBaseOf(const RunSettings& run, bool headless) {
+    if (run.time == TimeChoice::virtualTime) {
+        return sim::TimeBaseKind::virtualTime;
+    }
+    if (run.time == TimeChoice::realTime) {
+        return sim::TimeBaseKind::hostTime;
+    }
+    return headless ? sim::TimeBaseKind::virtualTime : sim::TimeBaseKind::hostTime;
+}
+
+}  // namespace
+
+MachineRun RunOnMachine(const PcCommand& command) {
+    const RunSettings& run = command.run;
+    const bool headless = run.headless || !::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO);
+
+    headless::KeyScript script;
+    if (run.keysFile) {
+        script = headless::ReadKeyScriptFile(*run.keysFile);
+        if (!script.ok()) {
+            return Refused(exitcode::commandLine,
+                           "key script " + *run.keysFile + ":\n" + FormatScriptErrors(script));
+        }
+    }
+    headless::ScriptPlayer player(std::move(script));
+
+    std::unique_ptr<term::Terminal> terminal;
+    if (!headless) {
+        term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
+        if (!started.terminal) {
+            return Refused(exitcode::commandLine,
+                           "cannot use this terminal: " + started.error + " (use --headless)");
+        }
+        terminal = std::move(started.terminal);
+    }
+    std::optional<std::filesystem::path> screenFile;
+    if (run.screenFile) {
+        screenFile = *run.screenFile;
+    }
+    HeadlessFrontEnd* headlessFront = nullptr;
+    sim::Machine::FrontEndFactory ui =
+        [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
+        if (terminal) {
+            return std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+        }
+        auto front = std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
+        headlessFront = front.get();
+        return front;
+    };
+    auto opened = sim::Machine::Open(command.machine, TimeBaseOf(run, headless), run.speed, ui);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        terminal.reset();
+        return Refused(exitcode::machineUnusable, *error);
+    }
+    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    machine.SetProgramRunner(RunSystemProgramStart);
+
+    MachineRun result;
+    const auto keepTones = [&] {
+        if (headlessFront != nullptr) {
+            result.tones = headlessFront->tones().tones();
+        }
+    };
+    sim::MachineOutcome outcome;
+    try {
+        if (command.kind == PcCommand::Kind::boot) {
+            outcome = machine.Boot(run.maxBoots);
+        } else {
+            outcome = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
+                                            EnvironmentOf(run.environment), run.maxBoots);
+        }
+        if (!terminal) {
+            player.CheckFinished();
+        }
+    } catch (const headless::ScriptFailure& failure) {
+        machine.Save();
+        terminal.reset();
+        keepTones();
+        result.exitStatus = exitcode::scriptFailed;
+        result.errors = headless::FormatScriptFailure(failure, machine.screen());
+        return result;
+    }
+    terminal.reset();
+    keepTones();
+    if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
+        result.exitStatus = exitcode::incomplete;
+        result.errors = sim::Machine::BootLimitMessage(run.maxBoots) + "\n";
+        return result;
+    }
+    result.exitStatus = outcome.exitCode;
+    return result;
+}
+
+}  // namespace horvil::app

@@ -1,0 +1,32 @@
+// The run of a machine as `horvil-pc run` and `boot` carry it out, in one
+// procedure for the command and for the scenarios: the key script read, the
+// front end chosen (the terminal, or headless with the script), the machine
+// opened on its time base, the program started from the prompt with its
+// command line and environment (or the machine booted), its restarts
+// followed up to the start limit, and the exit status taken from the way the
+// run ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/pc_command_line.h"
+#include "platform/headless/tone_log.h"
+
+namespace horvil::app {
+
+// What a run left behind.
+struct MachineRun {
+    int exitStatus = 0;  // as `horvil-pc run` exits
+    // The text for standard error: why the run was refused, the failed key
+    // script with the screen, or the start limit; empty when there is none.
+    std::string errors;
+    // Every tone of a headless run, its restarts included; none in the
+    // terminal.
+    std::vector<headless::Tone> tones;
+};
+
+// Carries out `command` (`run` or `boot`) on its machine.
+MachineRun RunOnMachine(const PcCommand& command);
+
+}  // namespace horvil::app
