@@ -23,21 +23,11 @@
 #include "platform/sim/command/command_interpreter.h"
 #include "platform/sim/dos/sim_environment.h"
 #include "platform/text_buffer.h"
+#include "testing/fakes/fake_gate.h"
 
 namespace horvil::sim::testing {
 
-class StillTime final : public platform::RealTime {
-public:
-    std::chrono::microseconds Elapsed() const override { return std::chrono::microseconds{0}; }
-    void Spend(platform::CallKind) override {}
-};
-
-// One gate for a test's fakes.
-struct FakeGate {
-    StillTime time;
-    platform::TickDelivery ticks;
-    platform::CallGate gate{time, ticks};
-};
+using horvil::testing::FakeGate;
 
 inline std::string UpperText(std::string_view text) {
     std::string upper(text);
