@@ -24,6 +24,7 @@
 #include "platform/sim/dos/sim_environment.h"
 #include "platform/text_buffer.h"
 #include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_memory.h"
 
 namespace horvil::sim::testing {
 
@@ -373,31 +374,6 @@ private:
     }
 };
 
-// Memory bytes by segment:offset; unwritten bytes read as zero.
-class ByteMemory final : public platform::Memory {
-public:
-    explicit ByteMemory(platform::CallGate& gate) : Memory(gate) {}
-    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint8_t> bytes;
-    std::uint16_t WordAt(platform::FarAddress address) const {
-        auto at = [this](std::uint16_t segment, std::uint16_t offset) -> std::uint8_t {
-            auto found = bytes.find({segment, offset});
-            return found == bytes.end() ? 0 : found->second;
-        };
-        return platform::MakeWord(
-            at(address.segment, static_cast<std::uint16_t>(address.offset + 1)),
-            at(address.segment, address.offset));
-    }
-
-protected:
-    std::uint8_t DoReadByte(platform::FarAddress address) override {
-        auto found = bytes.find({address.segment, address.offset});
-        return found == bytes.end() ? 0 : found->second;
-    }
-    void DoWriteByte(platform::FarAddress address, std::uint8_t value) override {
-        bytes[{address.segment, address.offset}] = value;
-    }
-};
-
 // The restart program: AX = 0040h, DS = AX, AX = 1234h, [0072h] = AX,
 // JMP FAR FFFF:0000.
 inline const std::string kRestartProgram(
@@ -418,7 +394,7 @@ struct CommandMachine {
     DosClockInterrupts dos{gate.gate};
     TranscriptScreen screen{gate.gate};
     ListKeyboard keyboard{gate.gate};
-    ByteMemory memory{gate.gate};
+    horvil::testing::FakeMemory memory{gate.gate};
     EnvironmentBlock environment{{"COMSPEC", "C:\\COMMAND.COM"}};
     std::vector<ProgramStart> started;
     std::function<void()> whileRunning;

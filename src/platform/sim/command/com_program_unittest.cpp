@@ -10,7 +10,7 @@
 namespace horvil::sim {
 namespace {
 
-using testing::ByteMemory;
+using horvil::testing::FakeMemory;
 using testing::FakeGate;
 using testing::TranscriptScreen;
 
@@ -19,7 +19,7 @@ using testing::kRestartProgram;
 class ComProgramTest : public ::testing::Test {
 protected:
     FakeGate gate;
-    ByteMemory memory{gate.gate};
+    FakeMemory memory{gate.gate};
     TranscriptScreen screen{gate.gate};
 };
 
@@ -27,9 +27,9 @@ TEST_F(ComProgramTest, RestartProgramSetsTheWarmStartFlagAndRestarts) {
     EXPECT_THROW(RunComProgram(kRestartProgram, memory, screen), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
     // Exactly the two bytes of the flag word, low byte first.
-    ASSERT_EQ(memory.bytes.size(), 2u);
-    EXPECT_EQ((memory.bytes[{0x0040, 0x0072}]), 0x34);
-    EXPECT_EQ((memory.bytes[{0x0040, 0x0073}]), 0x12);
+    ASSERT_EQ(memory.writes().size(), 2u);
+    EXPECT_EQ(memory.Get({0x0040, 0x0072}), 0x34);
+    EXPECT_EQ(memory.Get({0x0040, 0x0073}), 0x12);
     EXPECT_EQ(screen.transcript(), "");
 }
 
@@ -77,7 +77,7 @@ std::vector<BrokenProgram> BrokenPrograms() {
 TEST_F(ComProgramTest, AnyOtherProgramComesBackWithItsMessage) {
     for (const auto& program : BrokenPrograms()) {
         SCOPED_TRACE(program.what);
-        ByteMemory bytes{gate.gate};
+        FakeMemory bytes{gate.gate};
         TranscriptScreen shown{gate.gate};
         int level = 0;
         EXPECT_NO_THROW(level = RunComProgram(program.bytes, bytes, shown));
@@ -111,7 +111,7 @@ TEST_F(ComProgramTest, FileLargerThanASegmentIsNotRun) {
     std::string program = kRestartProgram + std::string(kComMaxSize, '\x90');
     EXPECT_NE(RunComProgram(program, memory, screen), 0);
     EXPECT_EQ(screen.transcript(), "Program too big to fit in memory\n");
-    EXPECT_TRUE(memory.bytes.empty());
+    EXPECT_TRUE(memory.writes().empty());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(InterpreterTest, RestartProgramRunsOnTheComInterpreter) {
     Run("cd \\Y2K");
     EXPECT_THROW(Run("~Y2KBoot.Com"), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
-    memory.bytes.clear();
+    memory.Clear();
     EXPECT_THROW(Run("C:\\Y2K\\~y2kboot"), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
     EXPECT_TRUE(started.empty());
