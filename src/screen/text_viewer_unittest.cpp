@@ -231,7 +231,7 @@ TEST_F(ViewerFixture, F4PrintsEveryLineAndTheFormFeedThenShowsThePageAgain) {
 // A printer that notes what the printing box shows at each of its operations.
 class BoxWatchingPrinter final : public platform::Printer {
 public:
-    BoxWatchingPrinter(platform::CallGate& gate, platform::TextBuffer& screen)
+    BoxWatchingPrinter(platform::CallGate& gate, const testing::FakeScreen& screen)
         : Printer(gate), screen_(screen) {}
     bool failing = false;
     int failFromLine = 0;               // the printer starts failing at this line (0: never)
@@ -257,7 +257,7 @@ private:
         boxTexts.push_back(screen_.RowBytes(12).substr(26, 28));
         return !failing;
     }
-    platform::TextBuffer& screen_;
+    const testing::FakeScreen& screen_;
 };
 
 struct WatchedPrinting {

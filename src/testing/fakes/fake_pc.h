@@ -9,10 +9,10 @@
 
 #include "platform/call_gate.h"
 #include "platform/pc.h"
-#include "platform/text_buffer.h"
 #include "testing/fakes/fake_environment.h"
 #include "testing/fakes/fake_memory.h"
 #include "testing/fakes/fake_ports.h"
+#include "testing/fakes/fake_screen.h"
 #include "testing/fakes/in_memory_files.h"
 #include "testing/fakes/queued_keyboard.h"
 #include "testing/fakes/recording_commands.h"
@@ -43,7 +43,7 @@ public:
     InMemoryFiles files;
     FakeEnvironment environment;
     RecordingCommands commands;
-    platform::TextBuffer screen;
+    FakeScreen screen;
     QueuedKeyboard keyboard;
     RecordingSpeaker speaker;
     FakePrinter printer;

@@ -25,6 +25,7 @@
 #include "platform/text_buffer.h"
 #include "testing/fakes/fake_gate.h"
 #include "testing/fakes/fake_memory.h"
+#include "testing/fakes/fake_screen.h"
 
 namespace horvil::sim::testing {
 
@@ -233,38 +234,6 @@ private:
     int nextHandle_ = 5;
 };
 
-// A text buffer that also keeps everything printed: "\n" for each line end.
-class TranscriptScreen final : public platform::Screen {
-public:
-    explicit TranscriptScreen(platform::CallGate& gate) : Screen(gate), buffer_(gate) {}
-    const std::string& transcript() const { return transcript_; }
-    void ClearTranscript() { transcript_.clear(); }
-    const platform::TextBuffer& buffer() const { return buffer_; }
-
-protected:
-    void DoSetColour(int foreground, int background) override {
-        buffer_.SetColour(foreground, background);
-    }
-    void DoLocate(int row, int column) override { buffer_.Locate(row, column); }
-    void DoPrint(std::string_view bytes, bool endLine) override {
-        transcript_ += bytes;
-        if (endLine) {
-            transcript_ += '\n';
-        }
-        buffer_.Print(bytes, endLine);
-    }
-    void DoClear() override { buffer_.Clear(); }
-    platform::Cell DoReadCell(int row, int column) override {
-        return buffer_.ReadCell(row, column);
-    }
-    int DoCursorRow() override { return buffer_.CursorRow(); }
-    int DoCursorColumn() override { return buffer_.CursorColumn(); }
-
-private:
-    platform::TextBuffer buffer_;
-    std::string transcript_;
-};
-
 // Thrown when the code under test keeps polling a keyboard that has no keys
 // left: the test gave too few keys.
 struct KeysExhausted {};
@@ -392,7 +361,7 @@ struct CommandMachine {
     FakeGate gate;
     MapFiles files{gate.gate};
     DosClockInterrupts dos{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    horvil::testing::FakeScreen screen{gate.gate};
     ListKeyboard keyboard{gate.gate};
     horvil::testing::FakeMemory memory{gate.gate};
     EnvironmentBlock environment{{"COMSPEC", "C:\\COMMAND.COM"}};

@@ -11,8 +11,8 @@ namespace horvil::sim {
 namespace {
 
 using horvil::testing::FakeMemory;
+using horvil::testing::FakeScreen;
 using testing::FakeGate;
-using testing::TranscriptScreen;
 
 using testing::kRestartProgram;
 
@@ -20,7 +20,7 @@ class ComProgramTest : public ::testing::Test {
 protected:
     FakeGate gate;
     FakeMemory memory{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 TEST_F(ComProgramTest, RestartProgramSetsTheWarmStartFlagAndRestarts) {
@@ -78,7 +78,7 @@ TEST_F(ComProgramTest, AnyOtherProgramComesBackWithItsMessage) {
     for (const auto& program : BrokenPrograms()) {
         SCOPED_TRACE(program.what);
         FakeMemory bytes{gate.gate};
-        TranscriptScreen shown{gate.gate};
+        FakeScreen shown{gate.gate};
         int level = 0;
         EXPECT_NO_THROW(level = RunComProgram(program.bytes, bytes, shown));
         EXPECT_NE(level, 0);

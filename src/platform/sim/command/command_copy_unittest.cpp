@@ -9,9 +9,9 @@
 namespace horvil::sim {
 namespace {
 
+using horvil::testing::FakeScreen;
 using testing::FakeGate;
 using testing::MapFiles;
-using testing::TranscriptScreen;
 
 // Every byte value, line ends and a Ctrl-Z in the middle: a copy must keep
 // them all.
@@ -35,7 +35,7 @@ protected:
 
     FakeGate gate;
     MapFiles files{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 constexpr std::string_view kCopied = "        1 file(s) copied\n";
@@ -62,7 +62,7 @@ TEST_F(CopyTest, CopiesTheBytesExactlyToEveryFormOfDestination) {
         fresh.AddDirectory("C:\\TEMP");
         fresh.AddFile("C:\\Y2K\\HORVIL.EXE", AllBytes());
         fresh.ChangeDirectory("\\Y2K");
-        TranscriptScreen shown{gate.gate};
+        FakeScreen shown{gate.gate};
         EXPECT_EQ(RunCopyCommand(fresh, shown, c.arguments), kCopyDone);
         EXPECT_EQ(shown.transcript(), kCopied);
         ASSERT_TRUE(fresh.HasFile(c.created));

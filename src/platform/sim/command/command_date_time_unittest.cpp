@@ -7,11 +7,11 @@
 namespace horvil::sim {
 namespace {
 
+using horvil::testing::FakeScreen;
 using testing::DosClockInterrupts;
 using testing::FakeGate;
 using testing::KeysExhausted;
 using testing::ListKeyboard;
-using testing::TranscriptScreen;
 
 constexpr std::uint8_t kSetDate = 0x2B;
 constexpr std::uint8_t kSetTime = 0x2D;
@@ -89,7 +89,7 @@ protected:
     FakeGate gate;
     DosClockInterrupts dos{gate.gate};
     ListKeyboard keyboard{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 TEST_F(DateTimeCommandTest, TypedDateSetsDos) {

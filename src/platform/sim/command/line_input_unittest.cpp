@@ -11,7 +11,7 @@ class LineInputTest : public ::testing::Test {
 protected:
     testing::FakeGate gate;
     testing::ListKeyboard keyboard{gate.gate};
-    testing::TranscriptScreen screen{gate.gate};
+    horvil::testing::FakeScreen screen{gate.gate};
 };
 
 TEST_F(LineInputTest, BackspaceOnAnEmptyLineDoesNothing) {
