@@ -102,6 +102,31 @@ TEST(QueuedKeyboard, KeysArriveInOrderAfterTheirPolls) {
     EXPECT_EQ(fake.keyboard.polls(), 4);
 }
 
+TEST(QueuedKeyboard, FedKeysComeOneAtATimeOnlyWhenTheBufferIsEmpty) {
+    FakePc fake;
+    auto& keyboard = fake.pc().keyboard;
+    std::vector<std::size_t> leftWhenFed;
+    fake.keyboard.onKeyFed = [&] { leftWhenFed.push_back(fake.keyboard.left()); };
+    fake.keyboard.FeedCharacter('y').FeedExtended(platform::scan::f2).FeedEnter();
+    // A reader that empties the buffer before it waits: no key is lost.
+    std::vector<platform::KeyPress> taken;
+    for (int read = 0; read < 3; ++read) {
+        while (keyboard.Poll()) {
+            ADD_FAILURE() << "a fed key was in the buffer before the reader waited";
+        }
+        for (;;) {
+            if (auto key = keyboard.Poll()) {
+                taken.push_back(*key);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(taken, (std::vector<platform::KeyPress>{
+                         {'y', 0}, {0, platform::scan::f2}, {platform::ascii::enter, 0}}));
+    EXPECT_EQ(leftWhenFed, (std::vector<std::size_t>{3, 2, 1}));
+    EXPECT_EQ(fake.keyboard.left(), 0u);
+}
+
 TEST(QueuedKeyboard, EndlessWaitForAKeyEndsTheTest) {
     FakePc fake;
     fake.keyboard.emptyPollLimit = 10;

@@ -26,6 +26,7 @@
 #include "testing/fakes/fake_gate.h"
 #include "testing/fakes/fake_memory.h"
 #include "testing/fakes/fake_screen.h"
+#include "testing/fakes/queued_keyboard.h"
 
 namespace horvil::sim::testing {
 
@@ -234,42 +235,6 @@ private:
     int nextHandle_ = 5;
 };
 
-// Thrown when the code under test keeps polling a keyboard that has no keys
-// left: the test gave too few keys.
-struct KeysExhausted {};
-
-class ListKeyboard final : public platform::Keyboard {
-public:
-    explicit ListKeyboard(platform::CallGate& gate) : Keyboard(gate) {}
-    // The characters of `text`, "\r" as Enter and "\b" as Backspace.
-    void Type(std::string_view text) {
-        for (char c : text) {
-            keys_.push_back(platform::KeyPress{static_cast<std::uint8_t>(c), 0});
-        }
-    }
-    void Press(platform::KeyPress key) { keys_.push_back(key); }
-    std::size_t left() const { return keys_.size(); }
-
-protected:
-    std::optional<platform::KeyPress> DoPoll() override {
-        if (keys_.empty()) {
-            if (++emptyPolls_ > kEmptyPollLimit) {
-                throw KeysExhausted{};
-            }
-            return std::nullopt;
-        }
-        emptyPolls_ = 0;
-        const platform::KeyPress key = keys_.front();
-        keys_.pop_front();
-        return key;
-    }
-
-private:
-    static constexpr int kEmptyPollLimit = 1000;
-    std::deque<platform::KeyPress> keys_;
-    int emptyPolls_ = 0;
-};
-
 // DOS's date and time (INT 21h 2Ah-2Dh), with DOS's checks on a new value.
 class DosClockInterrupts final : public platform::Interrupts {
 public:
@@ -362,7 +327,7 @@ struct CommandMachine {
     MapFiles files{gate.gate};
     DosClockInterrupts dos{gate.gate};
     horvil::testing::FakeScreen screen{gate.gate};
-    ListKeyboard keyboard{gate.gate};
+    horvil::testing::QueuedKeyboard keyboard{gate.gate};
     horvil::testing::FakeMemory memory{gate.gate};
     EnvironmentBlock environment{{"COMSPEC", "C:\\COMMAND.COM"}};
     std::vector<ProgramStart> started;

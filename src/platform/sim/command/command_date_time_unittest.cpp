@@ -8,10 +8,10 @@ namespace horvil::sim {
 namespace {
 
 using horvil::testing::FakeScreen;
+using horvil::testing::KeyboardExhausted;
+using horvil::testing::QueuedKeyboard;
 using testing::DosClockInterrupts;
 using testing::FakeGate;
-using testing::KeysExhausted;
-using testing::ListKeyboard;
 
 constexpr std::uint8_t kSetDate = 0x2B;
 constexpr std::uint8_t kSetTime = 0x2D;
@@ -88,12 +88,12 @@ protected:
 
     FakeGate gate;
     DosClockInterrupts dos{gate.gate};
-    ListKeyboard keyboard{gate.gate};
+    QueuedKeyboard keyboard{gate.gate};
     FakeScreen screen{gate.gate};
 };
 
 TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
-    keyboard.Type("12-31-99\r");
+    keyboard.PushText("12-31-99\r");
     EXPECT_EQ(Date(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current date is Fri 03-12-1999\nEnter new date (mm-dd-yy): 12-31-99\n");
@@ -105,7 +105,7 @@ TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
 }
 
 TEST_F(DateTimeCommandTest, EnterAloneKeepsTheDate) {
-    keyboard.Type("\r");
+    keyboard.PushText("\r");
     EXPECT_EQ(Date(), 0);
     EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
     EXPECT_EQ(dos.year, 1999);
@@ -114,7 +114,7 @@ TEST_F(DateTimeCommandTest, EnterAloneKeepsTheDate) {
 
 TEST_F(DateTimeCommandTest, InvalidDateAsksAgain) {
     // Unreadable, then a date DOS refuses (no February 30), then a good one.
-    keyboard.Type("13-01-99\r02-30-00\r2-29-2000\r");
+    keyboard.PushText("13-01-99\r02-30-00\r2-29-2000\r");
     EXPECT_EQ(Date(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current date is Fri 03-12-1999\n"
@@ -132,7 +132,7 @@ TEST_F(DateTimeCommandTest, InvalidDateAsksAgain) {
 }
 
 TEST_F(DateTimeCommandTest, BackspaceTakesATypedCharacterBack) {
-    keyboard.Type("12-3x\b1-99\r");
+    keyboard.PushText("12-3x\b1-99\r");
     EXPECT_EQ(Date(), 0);
     ASSERT_EQ(dos.CallsOf(kSetDate).size(), 1u);
     EXPECT_EQ(dos.day, 31);
@@ -145,7 +145,7 @@ TEST_F(DateTimeCommandTest, DateOnTheCommandLineIsSetWithoutAsking) {
     EXPECT_EQ(Date("01-04-1980"), 0);
     EXPECT_EQ(screen.transcript(), "");
     EXPECT_EQ(dos.year, 1980);
-    keyboard.Type("\r");
+    keyboard.PushText("\r");
     EXPECT_EQ(Date("1-1-1979"), 0);  // DOS refuses years before 1980
     EXPECT_EQ(screen.transcript(), "Invalid date\nEnter new date (mm-dd-yy): \n");
     EXPECT_EQ(dos.year, 1980);
@@ -156,13 +156,13 @@ TEST_F(DateTimeCommandTest, ShowsTheWeekdayDosGives) {
     dos.year = 2000;
     dos.month = 1;
     dos.day = 2;
-    keyboard.Type("\r");
+    keyboard.PushText("\r");
     Date();
     EXPECT_EQ(screen.transcript().substr(0, 31), "Current date is Sun 01-02-2000\n");
 }
 
 TEST_F(DateTimeCommandTest, TypedTimeSetsDos) {
-    keyboard.Type("23:59:55\r");
+    keyboard.PushText("23:59:55\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is 10:20:30.45\nEnter new time: 23:59:55\n");
     const auto sets = dos.CallsOf(kSetTime);
@@ -176,14 +176,14 @@ TEST_F(DateTimeCommandTest, TimeBeforeTenShowsABlankForTheTensDigit) {
     dos.minutes = 5;
     dos.seconds = 7;
     dos.hundredths = 3;
-    keyboard.Type("\r");
+    keyboard.PushText("\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is  9:05:07.03\nEnter new time: \n");
     EXPECT_TRUE(dos.CallsOf(kSetTime).empty());
 }
 
 TEST_F(DateTimeCommandTest, InvalidTimeAsksAgain) {
-    keyboard.Type("25:00\r8:15\r");
+    keyboard.PushText("25:00\r8:15\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current time is 10:20:30.45\n"
@@ -195,10 +195,10 @@ TEST_F(DateTimeCommandTest, InvalidTimeAsksAgain) {
 }
 
 TEST_F(DateTimeCommandTest, EscapeDropsTheTypedLine) {
-    keyboard.Type("99:99");
-    keyboard.Press({platform::ascii::escape, 0x01});
-    keyboard.Press({0, platform::scan::f1});  // extended keys are ignored
-    keyboard.Type("11:12\r");
+    keyboard.PushText("99:99");
+    keyboard.Push({platform::ascii::escape, 0x01});
+    keyboard.Push({0, platform::scan::f1});  // extended keys are ignored
+    keyboard.PushText("11:12\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(dos.hours, 11);
     EXPECT_EQ(dos.minutes, 12);
@@ -207,8 +207,8 @@ TEST_F(DateTimeCommandTest, EscapeDropsTheTypedLine) {
 
 TEST_F(DateTimeCommandTest, WaitsForTheOperator) {
     // Without Enter the command does not come back.
-    keyboard.Type("12-31-99");
-    EXPECT_THROW(Date(), KeysExhausted);
+    keyboard.PushText("12-31-99");
+    EXPECT_THROW(Date(), KeyboardExhausted);
     EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
 }
 

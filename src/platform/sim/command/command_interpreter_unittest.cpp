@@ -72,7 +72,7 @@ TEST_F(InterpreterTest, CommandNamesAreCaseInsensitive) {
     EXPECT_EQ(Run("cOpY C:\\Y2K\\HORVIL.EXE C:\\TEMP\\B.EXE"), 0);
     EXPECT_EQ(screen.transcript(), "        1 file(s) copied\n        1 file(s) copied\n");
     EXPECT_EQ(files.FileBytes("C:\\TEMP\\B.EXE"), "marker");
-    keyboard.Type("\r\r");
+    keyboard.PushText("\r\r");
     EXPECT_EQ(Run("DATE"), 0);
     EXPECT_EQ(Run("tImE"), 0);
     EXPECT_EQ(dos.calls.size(), 2u);
@@ -221,7 +221,7 @@ TEST_F(InterpreterTest, NoCommandStartsAHostProcess) {
               "x | touch PWNED", "sh -c 'touch PWNED'", "/bin/sh", "cmd /c dir", "format c:"}) {
             Run(line);
         }
-        keyboard.Type("$(touch PWNED)\r\r`id`\r\r");
+        keyboard.PushText("$(touch PWNED)\r\r`id`\r\r");
         Run("Date");
         Run("Time");
         // Only names DOS can hold were copied, each exactly.
