@@ -30,6 +30,8 @@ FakePc::FakePc()
       pc_{ports,  interrupts, memory,  files,   environment, commands,
           screen, keyboard,   speaker, printer, gate} {
     memory.Set(platform::kModelByteAddress, kDefaultModelByte);
+    // DOS's current drive is the one the files have, as on the machine.
+    interrupts.currentDrive = [this] { return files.currentDrive(); };
 }
 
 void FakePc::SetCmosClock(int century, int year, int month, int day, int hours, int minutes,

@@ -61,6 +61,7 @@ public:
     std::size_t openHandles() const { return handles_.size(); }
     // The current drive and directory without a platform call.
     void SetCurrent(char drive, std::string_view directory);
+    char currentDrive() const { return currentDrive_; }
 
     // The next operation of this kind fails with `error` (queued in order).
     void FailNext(FileOperation operation, platform::FileError error);

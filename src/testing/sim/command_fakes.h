@@ -27,6 +27,7 @@
 #include "testing/fakes/fake_memory.h"
 #include "testing/fakes/fake_screen.h"
 #include "testing/fakes/queued_keyboard.h"
+#include "testing/fakes/recording_interrupts.h"
 
 namespace horvil::sim::testing {
 
@@ -235,79 +236,6 @@ private:
     int nextHandle_ = 5;
 };
 
-// DOS's date and time (INT 21h 2Ah-2Dh), with DOS's checks on a new value.
-class DosClockInterrupts final : public platform::Interrupts {
-public:
-    explicit DosClockInterrupts(platform::CallGate& gate) : Interrupts(gate) {}
-
-    int year = 1999, month = 3, day = 12, weekday = 5;  // a Friday
-    int hours = 10, minutes = 20, seconds = 30, hundredths = 45;
-    // The registers of every call, in order.
-    std::vector<platform::Registers> calls;
-
-    std::vector<platform::Registers> CallsOf(std::uint8_t function) const {
-        std::vector<platform::Registers> found;
-        for (const auto& call : calls) {
-            if (platform::HighByte(call.ax) == function) {
-                found.push_back(call);
-            }
-        }
-        return found;
-    }
-
-protected:
-    platform::Registers DoCall(std::uint8_t vector, const platform::Registers& in) override {
-        calls.push_back(in);
-        platform::Registers out = in;
-        if (vector != platform::kDosInterrupt) {
-            return out;
-        }
-        switch (platform::HighByte(in.ax)) {
-            case 0x2A:
-                out.cx = static_cast<std::uint16_t>(year);
-                out.dx = platform::MakeWord(static_cast<std::uint8_t>(month),
-                                            static_cast<std::uint8_t>(day));
-                platform::SetLowByte(out.ax, static_cast<std::uint8_t>(weekday));
-                break;
-            case 0x2B: {
-                const int y = in.cx, m = platform::HighByte(in.dx), d = platform::LowByte(in.dx);
-                const bool ok =
-                    y >= 1980 && y <= 2099 && m >= 1 && m <= 12 && d >= 1 && d <= DaysIn(y, m);
-                if (ok) {
-                    year = y, month = m, day = d;
-                }
-                platform::SetLowByte(out.ax, ok ? 0x00 : 0xFF);
-                break;
-            }
-            case 0x2C:
-                out.cx = platform::MakeWord(static_cast<std::uint8_t>(hours),
-                                            static_cast<std::uint8_t>(minutes));
-                out.dx = platform::MakeWord(static_cast<std::uint8_t>(seconds),
-                                            static_cast<std::uint8_t>(hundredths));
-                break;
-            case 0x2D: {
-                const int h = platform::HighByte(in.cx), mi = platform::LowByte(in.cx),
-                          s = platform::HighByte(in.dx), c = platform::LowByte(in.dx);
-                const bool ok = h < 24 && mi < 60 && s < 60 && c < 100;
-                if (ok) {
-                    hours = h, minutes = mi, seconds = s, hundredths = c;
-                }
-                platform::SetLowByte(out.ax, ok ? 0x00 : 0xFF);
-                break;
-            }
-            default:
-                break;
-        }
-        return out;
-    }
-
-private:
-    static int DaysIn(int y, int m) {
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        return m == 2 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0) ? 29 : kDays[m - 1];
-    }
-};
-
 // The restart program: AX = 0040h, DS = AX, AX = 1234h, [0072h] = AX,
 // JMP FAR FFFF:0000.
 inline const std::string kRestartProgram(
@@ -325,7 +253,7 @@ struct CommandMachine {
 
     FakeGate gate;
     MapFiles files{gate.gate};
-    DosClockInterrupts dos{gate.gate};
+    horvil::testing::RecordingInterrupts interrupts{gate.gate};
     horvil::testing::FakeScreen screen{gate.gate};
     horvil::testing::QueuedKeyboard keyboard{gate.gate};
     horvil::testing::FakeMemory memory{gate.gate};
@@ -334,7 +262,7 @@ struct CommandMachine {
     std::function<void()> whileRunning;
     int programErrorLevel = 0;
     SimCommandInterpreter commands{gate.gate,
-                                   {files, dos, screen, keyboard, memory},
+                                   {files, interrupts, screen, keyboard, memory},
                                    environment,
                                    [this](const ProgramStart& start) {
                                        started.push_back(start);

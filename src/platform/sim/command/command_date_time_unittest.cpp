@@ -10,7 +10,7 @@ namespace {
 using horvil::testing::FakeScreen;
 using horvil::testing::KeyboardExhausted;
 using horvil::testing::QueuedKeyboard;
-using testing::DosClockInterrupts;
+using horvil::testing::RecordingInterrupts;
 using testing::FakeGate;
 
 constexpr std::uint8_t kSetDate = 0x2B;
@@ -79,15 +79,17 @@ TEST(ParseTypedTimeTest, ReadsHoursMinutesSecondsHundredths) {
 
 class DateTimeCommandTest : public ::testing::Test {
 protected:
+    // DOS's clock at 1999-03-12 10:20:30.45, a Friday.
+    DateTimeCommandTest() { interrupts.dos = {1999, 3, 12, 10, 20, 30, 45}; }
     int Date(std::string_view arguments = "") {
-        return RunDateCommand(dos, keyboard, screen, arguments);
+        return RunDateCommand(interrupts, keyboard, screen, arguments);
     }
     int Time(std::string_view arguments = "") {
-        return RunTimeCommand(dos, keyboard, screen, arguments);
+        return RunTimeCommand(interrupts, keyboard, screen, arguments);
     }
 
     FakeGate gate;
-    DosClockInterrupts dos{gate.gate};
+    RecordingInterrupts interrupts{gate.gate};
     QueuedKeyboard keyboard{gate.gate};
     FakeScreen screen{gate.gate};
 };
@@ -97,7 +99,7 @@ TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
     EXPECT_EQ(Date(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current date is Fri 03-12-1999\nEnter new date (mm-dd-yy): 12-31-99\n");
-    const auto sets = dos.CallsOf(kSetDate);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetDate);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].cx, 1999);
     EXPECT_EQ(sets[0].dx, 0x0C1F);  // DH month 12, DL day 31
@@ -107,8 +109,8 @@ TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
 TEST_F(DateTimeCommandTest, EnterAloneKeepsTheDate) {
     keyboard.PushText("\r");
     EXPECT_EQ(Date(), 0);
-    EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
-    EXPECT_EQ(dos.year, 1999);
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).empty());
+    EXPECT_EQ(interrupts.dos.year, 1999);
     EXPECT_EQ(screen.transcript(), "Current date is Fri 03-12-1999\nEnter new date (mm-dd-yy): \n");
 }
 
@@ -121,21 +123,21 @@ TEST_F(DateTimeCommandTest, InvalidDateAsksAgain) {
               "Enter new date (mm-dd-yy): 13-01-99\nInvalid date\n"
               "Enter new date (mm-dd-yy): 02-30-00\nInvalid date\n"
               "Enter new date (mm-dd-yy): 2-29-2000\n");
-    const auto sets = dos.CallsOf(kSetDate);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetDate);
     ASSERT_EQ(sets.size(), 2u);  // the unreadable one never reaches DOS
     EXPECT_EQ(sets[0].cx, 2000);
     EXPECT_EQ(sets[0].dx, 0x021E);
     EXPECT_EQ(sets[1].dx, 0x021D);
-    EXPECT_EQ(dos.year, 2000);
-    EXPECT_EQ(dos.month, 2);
-    EXPECT_EQ(dos.day, 29);
+    EXPECT_EQ(interrupts.dos.year, 2000);
+    EXPECT_EQ(interrupts.dos.month, 2);
+    EXPECT_EQ(interrupts.dos.day, 29);
 }
 
 TEST_F(DateTimeCommandTest, BackspaceTakesATypedCharacterBack) {
     keyboard.PushText("12-3x\b1-99\r");
     EXPECT_EQ(Date(), 0);
-    ASSERT_EQ(dos.CallsOf(kSetDate).size(), 1u);
-    EXPECT_EQ(dos.day, 31);
+    ASSERT_EQ(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).size(), 1u);
+    EXPECT_EQ(interrupts.dos.day, 31);
     const std::string row = screen.buffer().RowText(2);
     EXPECT_EQ(row.substr(0, 35), "Enter new date (mm-dd-yy): 12-31-99");
     EXPECT_EQ(row.find('x'), std::string::npos);
@@ -144,18 +146,17 @@ TEST_F(DateTimeCommandTest, BackspaceTakesATypedCharacterBack) {
 TEST_F(DateTimeCommandTest, DateOnTheCommandLineIsSetWithoutAsking) {
     EXPECT_EQ(Date("01-04-1980"), 0);
     EXPECT_EQ(screen.transcript(), "");
-    EXPECT_EQ(dos.year, 1980);
+    EXPECT_EQ(interrupts.dos.year, 1980);
     keyboard.PushText("\r");
     EXPECT_EQ(Date("1-1-1979"), 0);  // DOS refuses years before 1980
     EXPECT_EQ(screen.transcript(), "Invalid date\nEnter new date (mm-dd-yy): \n");
-    EXPECT_EQ(dos.year, 1980);
+    EXPECT_EQ(interrupts.dos.year, 1980);
 }
 
 TEST_F(DateTimeCommandTest, ShowsTheWeekdayDosGives) {
-    dos.weekday = 0;
-    dos.year = 2000;
-    dos.month = 1;
-    dos.day = 2;
+    interrupts.dos.year = 2000;
+    interrupts.dos.month = 1;
+    interrupts.dos.day = 2;
     keyboard.PushText("\r");
     Date();
     EXPECT_EQ(screen.transcript().substr(0, 31), "Current date is Sun 01-02-2000\n");
@@ -165,21 +166,21 @@ TEST_F(DateTimeCommandTest, TypedTimeSetsDos) {
     keyboard.PushText("23:59:55\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is 10:20:30.45\nEnter new time: 23:59:55\n");
-    const auto sets = dos.CallsOf(kSetTime);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetTime);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].cx, 0x173B);  // CH 23, CL 59
     EXPECT_EQ(sets[0].dx, 0x3700);  // DH 55, DL 0
 }
 
 TEST_F(DateTimeCommandTest, TimeBeforeTenShowsABlankForTheTensDigit) {
-    dos.hours = 9;
-    dos.minutes = 5;
-    dos.seconds = 7;
-    dos.hundredths = 3;
+    interrupts.dos.hours = 9;
+    interrupts.dos.minutes = 5;
+    interrupts.dos.seconds = 7;
+    interrupts.dos.hundredths = 3;
     keyboard.PushText("\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is  9:05:07.03\nEnter new time: \n");
-    EXPECT_TRUE(dos.CallsOf(kSetTime).empty());
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetTime).empty());
 }
 
 TEST_F(DateTimeCommandTest, InvalidTimeAsksAgain) {
@@ -189,9 +190,9 @@ TEST_F(DateTimeCommandTest, InvalidTimeAsksAgain) {
               "Current time is 10:20:30.45\n"
               "Enter new time: 25:00\nInvalid time\n"
               "Enter new time: 8:15\n");
-    EXPECT_EQ(dos.hours, 8);
-    EXPECT_EQ(dos.minutes, 15);
-    EXPECT_EQ(dos.seconds, 0);
+    EXPECT_EQ(interrupts.dos.hours, 8);
+    EXPECT_EQ(interrupts.dos.minutes, 15);
+    EXPECT_EQ(interrupts.dos.seconds, 0);
 }
 
 TEST_F(DateTimeCommandTest, EscapeDropsTheTypedLine) {
@@ -200,8 +201,8 @@ TEST_F(DateTimeCommandTest, EscapeDropsTheTypedLine) {
     keyboard.Push({0, platform::scan::f1});  // extended keys are ignored
     keyboard.PushText("11:12\r");
     EXPECT_EQ(Time(), 0);
-    EXPECT_EQ(dos.hours, 11);
-    EXPECT_EQ(dos.minutes, 12);
+    EXPECT_EQ(interrupts.dos.hours, 11);
+    EXPECT_EQ(interrupts.dos.minutes, 12);
     EXPECT_EQ(screen.transcript(), "Current time is 10:20:30.45\nEnter new time: 99:99\\\n11:12\n");
 }
 
@@ -209,7 +210,7 @@ TEST_F(DateTimeCommandTest, WaitsForTheOperator) {
     // Without Enter the command does not come back.
     keyboard.PushText("12-31-99");
     EXPECT_THROW(Date(), KeyboardExhausted);
-    EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).empty());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(InterpreterTest, CommandNamesAreCaseInsensitive) {
     keyboard.PushText("\r\r");
     EXPECT_EQ(Run("DATE"), 0);
     EXPECT_EQ(Run("tImE"), 0);
-    EXPECT_EQ(dos.calls.size(), 2u);
+    EXPECT_EQ(interrupts.calls().size(), 2u);
 }
 
 TEST_F(InterpreterTest, ExeStartsThroughTheLoaderWithTailAndEnvironment) {
