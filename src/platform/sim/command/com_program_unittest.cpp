@@ -5,14 +5,17 @@
 #include <string>
 
 #include "platform/program_end.h"
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_memory.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/sim/command_machine.h"
 
 namespace horvil::sim {
 namespace {
 
+using horvil::testing::FakeGate;
 using horvil::testing::FakeMemory;
 using horvil::testing::FakeScreen;
-using testing::FakeGate;
 
 using testing::kRestartProgram;
 

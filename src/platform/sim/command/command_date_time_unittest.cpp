@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/fakes/queued_keyboard.h"
+#include "testing/fakes/recording_interrupts.h"
 
 namespace horvil::sim {
 namespace {
 
+using horvil::testing::FakeGate;
 using horvil::testing::FakeScreen;
 using horvil::testing::KeyboardExhausted;
 using horvil::testing::QueuedKeyboard;
 using horvil::testing::RecordingInterrupts;
-using testing::FakeGate;
 
 constexpr std::uint8_t kSetDate = 0x2B;
 constexpr std::uint8_t kSetTime = 0x2D;

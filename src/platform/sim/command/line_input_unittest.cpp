@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/fakes/queued_keyboard.h"
 
 namespace horvil::sim {
 namespace {
 
 class LineInputTest : public ::testing::Test {
 protected:
-    testing::FakeGate gate;
+    horvil::testing::FakeGate gate;
     horvil::testing::QueuedKeyboard keyboard{gate.gate};
     horvil::testing::FakeScreen screen{gate.gate};
 };
