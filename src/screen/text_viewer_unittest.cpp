@@ -227,54 +227,24 @@ TEST_F(ViewerFixture, F4PrintsEveryLineAndTheFormFeedThenShowsThePageAgain) {
     EXPECT_EQ(pacing, 600);
 }
 
-// A printer that notes what the printing box shows at each of its operations.
-class BoxWatchingPrinter final : public platform::Printer {
-public:
-    BoxWatchingPrinter(platform::CallGate& gate, const testing::FakeScreen& screen)
-        : Printer(gate), screen_(screen) {}
-    bool failing = false;
-    int failFromLine = 0;               // the printer starts failing at this line (0: never)
-    std::vector<std::string> boxTexts;  // row 12, columns 27 to 54
-    std::vector<std::string> lines;
-
-protected:
-    bool DoOpen() override { return Note(); }
-    bool DoSendLine(std::string_view bytes) override {
-        if (failFromLine > 0 && static_cast<int>(lines.size()) + 1 >= failFromLine) {
-            failing = true;
-        }
-        if (!failing) {
-            lines.emplace_back(bytes);
-        }
-        return Note();
-    }
-    bool DoSend(std::string_view /*bytes*/) override { return Note(); }
-    bool DoClose() override { return Note(); }
-
-private:
-    bool Note() {
-        boxTexts.push_back(screen_.RowBytes(12).substr(26, 28));
-        return !failing;
-    }
-    const testing::FakeScreen& screen_;
-};
-
+// Printing a document while noting what the printing box shows at each of
+// the printer's operations.
 struct WatchedPrinting {
     WatchedPrinting() {
         options.silentMode = true;
         keys.FeedExtended(scan::f4).FeedCharacter(' ').FeedEscape();
         fake.files.Put(kDocument, NumberedLines(3));
+        fake.printer.onOperation = [this] {
+            boxTexts.push_back(fake.screen.RowBytes(12).substr(26, 28));
+        };
     }
-    void View() { ViewTextFile(pc, kDocument, options, status); }
+    void View() { ViewTextFile(fake.pc(), kDocument, options, status); }
 
     FakePc fake;
-    BoxWatchingPrinter printer{fake.gate, fake.screen};
-    platform::Pc pc{fake.ports,       fake.interrupts, fake.memory, fake.files,
-                    fake.environment, fake.commands,   fake.screen, fake.keyboard,
-                    fake.speaker,     printer,         fake.gate};
     QueuedKeyboard& keys = fake.keyboard;
     RunOptions options;
     RunStatus status;
+    std::vector<std::string> boxTexts;  // row 12, columns 27 to 54
 };
 
 TEST(ViewerPrinting, CounterShowsEachLineNumberWithALeadingBlank) {
@@ -283,33 +253,34 @@ TEST(ViewerPrinting, CounterShowsEachLineNumberWithALeadingBlank) {
     // Open (before the box is drawn), three lines, the form feed, Close: the
     // counter is printed before each line is sent.
     EXPECT_EQ(
-        watched.printer.boxTexts,
+        watched.boxTexts,
         (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                   "Printing line ...  2        ", "Printing line ...  3        ",
                                   "Printing line ...  3        ", "Printing line ...  3        "}));
-    EXPECT_EQ(watched.printer.lines, (std::vector<std::string>{"Line 1", "Line 2", "Line 3"}));
+    EXPECT_EQ(watched.fake.printer.lines(),
+              (std::vector<std::string>{"Line 1", "Line 2", "Line 3"}));
 }
 
 TEST(ViewerPrinting, NoPrinterStopsAfterTheFirstLineButStillTriesFormFeedAndClose) {
     WatchedPrinting watched;
-    watched.printer.failing = true;
+    watched.fake.printer.failing = true;
     watched.View();
     // The failed Open, then the form feed and the Close, both tried after
     // the counter reached line 1; no line is sent.
-    EXPECT_EQ(watched.printer.boxTexts,
+    EXPECT_EQ(watched.boxTexts,
               (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                         "Printing line ...  1        "}));
-    EXPECT_TRUE(watched.printer.lines.empty());
+    EXPECT_TRUE(watched.fake.printer.lines().empty());
 }
 
 TEST(ViewerPrinting, PrinterFailingMidwayStopsAtThatLine) {
     WatchedPrinting watched;
     watched.fake.files.Put(kDocument, NumberedLines(10));
-    watched.printer.failFromLine = 3;  // out of paper at the third line
+    watched.fake.printer.failFromLine = 3;  // out of paper at the third line
     watched.View();
-    EXPECT_EQ(watched.printer.lines, (std::vector<std::string>{"Line 1", "Line 2"}));
+    EXPECT_EQ(watched.fake.printer.lines(), (std::vector<std::string>{"Line 1", "Line 2"}));
     EXPECT_EQ(
-        watched.printer.boxTexts,
+        watched.boxTexts,
         (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                   "Printing line ...  2        ", "Printing line ...  3        ",
                                   "Printing line ...  3        ", "Printing line ...  3        "}));
