@@ -1,7 +1,8 @@
 // The machine's memory for unit tests: bytes by segment and offset at their
 // linear address (segment x 16 + offset, so 0000:0472 is 0040:0072), 0 until
 // set, the BIOS ROM from F000:0000 up ignoring the program's writes, as the
-// simulated PC's memory does; every write the program makes is recorded.
+// simulated PC's memory does (the memory contract holds the two together);
+// every write the program makes is recorded.
 //
 // What it leaves out: the BIOS data area is plain bytes here (the machine's
 // tick count and midnight count run on machine time), and the model byte is

@@ -1,6 +1,7 @@
-// A whole machine of fakes for unit tests of the system: it owns one fake of
-// every platform service, the time base, the tick delivery and the call gate
-// they share, and hands the system its `platform::Pc`.
+// A whole machine of fakes for unit tests of the system: it owns the one fake
+// of every platform service, the time base, the tick delivery and the call
+// gate they share, and hands the system its `platform::Pc`. As on a new
+// simulated PC, the model byte is FCh and DOS's current drive is the files'.
 //
 //     horvil::testing::FakePc fake;
 //     fake.ports.SetRegister(0x00, 0x59);

@@ -1,13 +1,13 @@
 // The CMOS clock chip as unit tests see it: a register file behind the index
 // port 70h and the data port 71h, with every access recorded.
 //
-// As on the simulated PC, writing 70h selects a register (bit 7, the NMI
-// mask, is ignored), 71h then reads or writes the selected register, and
-// every other port (70h included) reads FFh and ignores writes. Status
-// register A can report an update in progress (bit 7) for the next N reads
-// of it; hooks run before and after every data read, so a test can give the
-// register its value from a clock of its own, arm the update again, or change
-// the clock between two register reads.
+// As on the simulated PC, writing 70h selects a register (bit 7, the NMI mask,
+// is ignored), 71h then reads or writes the selected register, and every other
+// port (70h included) reads FFh and ignores writes (the ports contract holds
+// the two together). Status register A can report an update in progress (bit 7)
+// for the next N reads of it; hooks run before and after every data read, so a
+// test can give the register its value from a clock of its own, arm the update
+// again, or change the clock between two register reads.
 //
 // What it leaves out: the registers are plain bytes. Nothing counts the
 // time, carries a second into a minute or runs an update of its own.

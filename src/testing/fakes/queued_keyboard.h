@@ -1,9 +1,9 @@
 // The keyboard for unit tests: the BIOS keyboard buffer, filled by the test.
 //
-// Each poll takes at most one key, in the order the keys came; a character
-// key is its character with scan code 0, an extended key character 0 and its
-// scan code, as the headless machine's keyboard hands them out. Keys reach
-// the buffer in one of two ways:
+// Each poll takes at most one key, in the order the keys came; a character key
+// is its character with scan code 0, an extended key character 0 and its scan
+// code, as the headless machine's keyboard hands them out (the keyboard
+// contract holds the two together). Keys reach the buffer in one of two ways:
 // - pushed: in the buffer at once, or only after a number of further polls,
 //   so a test can tell a key pressed before a read began from one pressed
 //   while the program waits;

@@ -41,6 +41,16 @@ bool IsSettableTime(int hours, int minutes, int seconds, int hundredths) {
     return hours < 24 && minutes < 60 && seconds < 60 && hundredths < 100;
 }
 
+// Day of the week of a date DOS accepts, 0 for Sunday.
+int WeekdayOf(int year, int month, int day) {
+    int days = (year - kFirstYear) * 365 + (year - kFirstYear + 3) / 4;
+    for (int m = 1; m < month; ++m) {
+        days += MonthLength(year, m);
+    }
+    days += day - 1;
+    return (days + kFirstWeekday) % 7;
+}
+
 Registers WithCarry(Registers out, bool carry) {
     out.flags = carry ? static_cast<std::uint16_t>(out.flags | platform::kCarryFlag)
                       : static_cast<std::uint16_t>(out.flags & ~platform::kCarryFlag);
@@ -55,15 +65,6 @@ std::uint8_t ToBcd(int value) {
 
 int FromBcd(std::uint8_t bcd) {
     return (bcd >> 4) * 10 + (bcd & 0x0F);
-}
-
-int WeekdayOf(int year, int month, int day) {
-    int days = (year - kFirstYear) * 365 + (year - kFirstYear + 3) / 4;
-    for (int m = 1; m < month; ++m) {
-        days += MonthLength(year, m);
-    }
-    days += day - 1;
-    return (days + kFirstWeekday) % 7;
 }
 
 Registers RecordingInterrupts::DoCall(std::uint8_t vector, const Registers& in) {

@@ -2,7 +2,8 @@
 // and its full register records in and out.
 //
 // A call is answered by the handler set for its vector and AH, else by a
-// clock model that answers as the simulated PC does:
+// clock model that answers as the simulated PC does (the interrupts contract
+// holds the two together):
 // - INT 1Ah, the BIOS clock in BCD: 02h reads the time (DL the daylight
 //   flag), 04h the date, AH 0 and AL = CH after both; 03h and 05h set them,
 //   AL the status register B they leave (24-hour mode, the daylight flag).
@@ -131,8 +132,5 @@ inline platform::Registers MakeRegisters(std::uint16_t ax, std::uint16_t cx = 0,
 // A number 0-99 as a BCD byte, and back.
 std::uint8_t ToBcd(int value);
 int FromBcd(std::uint8_t bcd);
-
-// Day of the week of a date DOS accepts, 0 for Sunday.
-int WeekdayOf(int year, int month, int day);
 
 }  // namespace horvil::testing

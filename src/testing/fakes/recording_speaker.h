@@ -5,12 +5,12 @@
 // pass on machine time).
 //
 // The printer records every line and byte it is sent and behaves as the
-// machine's LPT1 does: nothing is printed before Open or after Close, a line
-// ends in CR LF, and Close fails when the printer is not open. It can be
-// switched to fail (a printer that is off line, or none), at once or from a
-// given line on, and a hook sees every operation as it is made, so a test
-// can look at the screen at that moment. What it leaves out: no file, no
-// spooler, no job.
+// machine's LPT1 does (the printer contract holds the two together): nothing is
+// printed before Open or after Close, a line ends in CR LF, and Close fails
+// when the printer is not open. It can be switched to fail (a printer that is
+// off line, or none), at once or from a given line on, and a hook sees every
+// operation as it is made, so a test can look at the screen at that moment.
+// What it leaves out: no file, no spooler, no job.
 #pragma once
 
 #include <functional>
