@@ -40,14 +40,12 @@ public:
     std::uint8_t Register(std::uint8_t reg) const { return registers_[reg & kIndexMask]; }
     // The next `reads` reads of status register A have bit 7 set.
     void SetUpdateInProgressReads(int reads) { busyReads_ = reads; }
-    int updateInProgressReadsLeft() const { return busyReads_; }
     // Called before every read of the data port with the register it reads.
     std::function<void(std::uint8_t reg)> beforeDataRead;
     // Called after every read of the data port with the register it read.
     std::function<void(std::uint8_t reg)> afterDataRead;
 
     const std::vector<PortAccess>& accesses() const { return accesses_; }
-    void ClearAccesses() { accesses_.clear(); }
     // The registers read through the data port, in order.
     std::vector<std::uint8_t> RegistersRead() const;
     // How many writes reached the data port.

@@ -188,10 +188,6 @@ void InMemoryFiles::AddDrive(char drive) {
     currentDirectories_.try_emplace(letter);
 }
 
-void InMemoryFiles::RemoveDrive(char drive) {
-    drives_.erase(UpperLetter(drive));
-}
-
 std::optional<std::pair<std::string, std::string>> InMemoryFiles::Place(
     std::string_view path) const {
     std::string text(path);
@@ -280,13 +276,6 @@ bool InMemoryFiles::Exists(std::string_view path) const {
 bool InMemoryFiles::DirectoryExists(std::string_view path) const {
     const auto place = Place(path);
     return place && DirectoryKeyExists(place->first);
-}
-
-void InMemoryFiles::SetReadOnly(std::string_view path, bool readOnly) {
-    const auto place = Place(path);
-    if (place && files_.contains(place->first)) {
-        files_[place->first].readOnly = readOnly;
-    }
 }
 
 std::vector<std::string> InMemoryFiles::Paths() const {
@@ -471,9 +460,6 @@ FileResult<FileHandle> InMemoryFiles::DoOpen(std::string_view path, OpenMode mod
         }
         if (mode == OpenMode::createNew && file != nullptr) {
             return FileError::fileExists;
-        }
-        if (mode != OpenMode::input && file != nullptr && file->readOnly) {
-            return FileError::accessDenied;
         }
         if (mode == OpenMode::output || mode == OpenMode::append || mode == OpenMode::createNew) {
             if (file == nullptr) {

@@ -19,10 +19,9 @@
 // at Ctrl-Z; AppendRecord is for files open in `append` mode.
 //
 // For the tests: a test may put files under names no DOS path reaches (the
-// host files of a drive folder that DOS cannot see), mark a file read-only
-// (no open for writing), limit the size a file may grow to (diskFull), and
-// force failures by kind of operation or through a hook; every path given to
-// Open is recorded.
+// host files of a drive folder that DOS cannot see), limit the size a file
+// may grow to (diskFull), and force failures by kind of operation or through
+// a hook; every path given to Open is recorded.
 //
 // What it leaves out: there is no host folder (no symbolic links, no other
 // processes, no locks), no diskette drive without a diskette, no printer or
@@ -68,7 +67,6 @@ public:
     explicit InMemoryFiles(platform::CallGate& gate);
 
     void AddDrive(char drive);
-    void RemoveDrive(char drive);
     // Adds the directory and every directory on the way to it.
     void AddDirectory(std::string_view path);
     // Creates or replaces a file, its drive and directories added when
@@ -78,7 +76,6 @@ public:
     std::string Content(std::string_view path) const;
     bool Exists(std::string_view path) const;
     bool DirectoryExists(std::string_view path) const;
-    void SetReadOnly(std::string_view path, bool readOnly = true);
     // Every file as "C:\Dir\Name" in its own spelling, in name order.
     std::vector<std::string> Paths() const;
     // Every file's content by its path as Paths() gives it.
@@ -135,7 +132,6 @@ private:
     struct File {
         std::string spelt;
         std::string content;
-        bool readOnly = false;
         int commits = 0;
     };
     struct OpenFile {

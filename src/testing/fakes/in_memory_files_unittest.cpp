@@ -150,23 +150,6 @@ TEST_F(InMemoryFilesTest, RenameAndDelete) {
     EXPECT_EQ(files.Delete("C:\\Gone.Bat").error(), FileError::fileNotFound);
 }
 
-TEST_F(InMemoryFilesTest, ReadOnlyFilesRefuseEveryWriteButMayGo) {
-    files.Put("C:\\Y2K\\Horvil.Dat", "kept");
-    files.SetReadOnly("C:\\Y2K\\Horvil.Dat");
-    for (OpenMode mode : {OpenMode::output, OpenMode::append, OpenMode::replace}) {
-        EXPECT_EQ(files.Open("Horvil.Dat", mode).error(), FileError::accessDenied);
-    }
-    EXPECT_EQ(files.Open("Horvil.Dat", OpenMode::createNew).error(), FileError::fileExists);
-    const FileHandle h = OpenOk("Horvil.Dat", OpenMode::input);
-    files.Close(h);
-    EXPECT_EQ(files.Content("Horvil.Dat"), "kept");
-    // As on the machine's drive folders, the name is the folder's: it may be
-    // renamed and deleted.
-    EXPECT_TRUE(files.Rename("Horvil.Dat", "Horvil.Old").ok());
-    EXPECT_TRUE(files.Delete("Horvil.Old").ok());
-    EXPECT_TRUE(files.Paths().empty());
-}
-
 TEST_F(InMemoryFilesTest, RenamingADirectoryMovesWhatItHolds) {
     files.Put("C:\\Reports\\Old\\R1.Rpt", "r1");
     files.Put("C:\\Reports\\R2.Rpt", "r2");
@@ -197,9 +180,6 @@ TEST_F(InMemoryFilesTest, CurrentDriveAndDirectories) {
     EXPECT_TRUE(files.Exists("A:\\Reports\\Old\\R.Rpt"));
     EXPECT_EQ(files.ChangeDrive('Q').error(), FileError::invalidDrive);
     EXPECT_EQ(files.CurrentDirectory('Q').error(), FileError::invalidDrive);
-    files.RemoveDrive('A');
-    EXPECT_EQ(files.Open("A:\\Reports\\Old\\R.Rpt", OpenMode::input).error(),
-              FileError::invalidDrive);
 }
 
 TEST_F(InMemoryFilesTest, ForcedFailures) {
