@@ -82,10 +82,10 @@ MAY_INCLUDE = {
     "app": PRODUCT,
     # Test support: each fixture over what it is a fixture of.
     "fakes": ["platform", "fakes"],
-    "testing/sim": ["platform", *SIM, "testing/sim"],
+    "testing/sim": ["platform", *SIM, "fakes", "testing/programs", "testing/sim"],
     "testing/system": ["platform", *SYSTEM, "fakes", "testing/system"],
     "testing/programs": ["testing/programs"],
-    "testing/term": ["platform", "term", "testing/term"],
+    "testing/term": ["platform", "term", "fakes", "testing/term"],
     # Whole runs, benchmarks and end-to-end tests: everything and their own.
     "scenarios": [*PRODUCT, *TESTING, "scenarios"],
     "bench": [*PRODUCT, *TESTING, "bench"],
@@ -93,12 +93,16 @@ MAY_INCLUDE = {
 }
 
 # A unit test (*_unittest.cpp) keeps to its folder's rule and may also
-# include these: test support, and for a test of the simulated PC the whole
-# simulated PC (such a test may build a whole machine).
+# include these: test support; for a test of the simulated PC the whole
+# simulated PC (such a test may build a whole machine); for a contract test
+# of the fakes the services the fakes are held to.
 UNIT_TEST_SUFFIX = "_unittest.cpp"
 UNIT_TESTS_MAY_ALSO_INCLUDE = {
     **{part: TESTING for part in PRODUCT + TESTING},
     **{part: [*TESTING, *SIM] for part in SIM},
+    # The contract tests of the fakes run the same cases against the
+    # machine's own services: the simulated PC's and the headless keyboard.
+    "fakes": [*TESTING, *SIM, "headless"],
 }
 
 # An include line, and the file name of one in quotes or in brackets.

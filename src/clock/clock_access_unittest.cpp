@@ -131,10 +131,10 @@ TEST(ClockAccess, BiosReadersIgnoreTheCarryAndConvertWhatTheRegistersHold) {
 
 TEST(ClockAccess, DosReadersGiveTheYearWholeAndTwoDigitElements) {
     FakePc fake;
-    fake.interrupts.dos = {2000, 1, 5, 3, 9, 8, 7, 99, false};
+    fake.interrupts.dos = {2000, 1, 5, 9, 8, 7, 99};
     EXPECT_EQ(DosDateText(fake.pc()), "2000-01-05");
     EXPECT_EQ(DosTimeText(fake.pc()), "09:08:07");
-    fake.interrupts.dos = {1999, 12, 31, 5, 23, 59, 55, 0, false};
+    fake.interrupts.dos = {1999, 12, 31, 23, 59, 55, 0};
     EXPECT_EQ(DosDateText(fake.pc()), "1999-12-31");
     EXPECT_EQ(DosTimeText(fake.pc()), "23:59:55");
     EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x21);
@@ -202,7 +202,6 @@ TEST(ClockAccess, SetDosDatePassesPlainNumbers) {
 
 TEST(ClockAccess, RefusedDosSetsAreNotExamined) {
     FakePc fake;
-    fake.interrupts.dos.refusesSet = true;
     SetDosDate(fake.pc(), "2100-01-01");
     SetDosTime(fake.pc(), "25:00:00");
     EXPECT_EQ(DosDateText(fake.pc()), "1999-12-31");

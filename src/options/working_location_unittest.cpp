@@ -38,7 +38,6 @@ struct Machine {
             fake.files.AddDirectory(path);
         }
         fake.files.SetCurrent(drive, directory);
-        fake.interrupts.currentDrive = drive - 'A';
         fake.files.faultHook = [this, prefixes = std::move(readOnlyPrefixes)](
                                    FileOperation operation,
                                    std::string_view path) -> std::optional<platform::FileError> {
@@ -342,7 +341,8 @@ TEST(WorkingLocationTest, CurrentDriveNameAsksDos) {
     for (const auto& [number, name] :
          std::vector<std::pair<int, std::string>>{{0, "A:"}, {2, "C:"}, {3, "D:"}, {25, "Z:"}}) {
         FakePc fake;
-        fake.interrupts.currentDrive = number;
+        // DOS alone is asked: the files' current drive stays C:.
+        fake.interrupts.currentDrive = [number] { return static_cast<char>('A' + number); };
 
         EXPECT_EQ(CurrentDriveName(fake.pc()), name);
 

@@ -5,20 +5,15 @@
 #include <chrono>
 #include <vector>
 
+#include "testing/fakes/stepped_time.h"
+
 namespace horvil::platform {
 namespace {
 
 using std::chrono::microseconds;
 using namespace std::chrono_literals;
 
-// A time base that moves only when the test says so.
-class SteppedTime final : public RealTime {
-public:
-    microseconds Elapsed() const override { return now; }
-    void Spend(CallKind) override { now += perCall; }
-    microseconds now{0};
-    microseconds perCall{0};
-};
+using horvil::testing::SteppedTime;
 
 TEST(TickDelivery, OneCallPerWholeSecondSinceRegistration) {
     TickDelivery ticks;
@@ -47,7 +42,7 @@ TEST(TickDelivery, NothingBeforeRegistrationOrAfterUnregistering) {
 
 TEST(CallGate, TicksFallBetweenCallsAndAreNeverReEntered) {
     SteppedTime time;
-    time.perCall = 400ms;
+    time.SetCostOfEveryCall(400ms);
     TickDelivery ticks;
     CallGate gate(time, ticks);
     std::vector<microseconds> seen;
@@ -57,7 +52,7 @@ TEST(CallGate, TicksFallBetweenCallsAndAreNeverReEntered) {
         [&] {
             ++depth;
             deepest = std::max(deepest, depth);
-            seen.push_back(time.now);
+            seen.push_back(time.Elapsed());
             gate.Enter(CallKind::portAccess);  // a call from inside the handler
             gate.Enter(CallKind::portAccess);
             --depth;
@@ -67,20 +62,20 @@ TEST(CallGate, TicksFallBetweenCallsAndAreNeverReEntered) {
         gate.Enter(CallKind::keyboardPoll);
     }
     // Seconds that passed inside the last handler call are due at the next call.
-    time.perCall = 0s;
+    time.SetCostOfEveryCall(0s);
     gate.Enter(CallKind::other);
     EXPECT_EQ(deepest, 1);
     // 10 outer calls and 2 inner calls per tick; time is 400 ms a call.
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), 1200ms);
-    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), time.now / 1s);
+    EXPECT_EQ(static_cast<std::int64_t>(seen.size()), time.Elapsed() / 1s);
 }
 
 struct EndOfStart {};
 
 TEST(CallGate, AHandlerThatEndsTheProgramLeavesTheGateUsable) {
     SteppedTime time;
-    time.perCall = 1s;
+    time.SetCostOfEveryCall(1s);
     TickDelivery ticks;
     CallGate gate(time, ticks);
     int calls = 0;

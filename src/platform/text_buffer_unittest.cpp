@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fakes/fake_gate.h"
+
 namespace horvil::platform {
 namespace {
 
-class NoTime final : public RealTime {
-public:
-    std::chrono::microseconds Elapsed() const override { return {}; }
-    void Spend(CallKind) override {}
-};
-
 class TextBufferTest : public ::testing::Test {
 protected:
-    NoTime time;
-    TickDelivery ticks;
-    CallGate gate{time, ticks};
-    TextBuffer screen{gate};
+    horvil::testing::FakeGate gate;
+    TextBuffer screen{gate.gate};
 };
 
 TEST_F(TextBufferTest, PrintsInTheCurrentColoursAndEndsTheLine) {

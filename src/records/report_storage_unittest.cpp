@@ -8,7 +8,6 @@
 #include "platform/program_end.h"
 #include "records/run_record_fill.h"
 #include "testing/fakes/fake_pc.h"
-#include "testing/system/fed_keys.h"
 #include "testing/system/run_setup.h"
 
 namespace horvil {
@@ -16,8 +15,8 @@ namespace {
 
 using platform::FileError;
 using testing::FakePc;
-using testing::FedKeys;
 using testing::FileOperation;
+using testing::QueuedKeyboard;
 using testing::SetHomeLocation;
 using testing::SetWorkLocation;
 namespace scan = platform::scan;
@@ -205,10 +204,10 @@ TEST_F(StorageFixture, EscapeInTheRedBoxDeletesTheTransientReportUnlessJ) {
         other.options.justData = justData;
         other.status.savingLeftover = true;
         SetRunRecordLabels(other.record);
-        FedKeys keys(machine.keyboard);
-        keys.Escape();
+        QueuedKeyboard& keys = machine.keyboard;
+        keys.FeedEscape();
         std::vector<std::string> box;
-        keys.onKey = [&]() {
+        keys.onKeyFed = [&]() {
             for (int row = 8; row <= 16; ++row) {
                 box.push_back(machine.screen.RowBytes(row).substr(15, 50));
             }
@@ -232,12 +231,12 @@ TEST_F(StorageFixture, EscapeInTheRedBoxDeletesTheTransientReportUnlessJ) {
 
 TEST_F(StorageFixture, F2RetriesAndShowsTheRedBoxAgainWhileTheDriveIsMissing) {
     run.locations.mappedPath = "N:\\LATER\\";
-    FedKeys keys(fake.keyboard);
-    keys.Extended(scan::f2).Character(' ').Extended(scan::f2).Character(' ');
+    QueuedKeyboard& keys = fake.keyboard;
+    keys.FeedExtended(scan::f2).FeedCharacter(' ').FeedExtended(scan::f2).FeedCharacter(' ');
     std::vector<std::string> row9;
     std::vector<std::string> row10;
     int handed = 0;
-    keys.onKey = [&]() {
+    keys.onKeyFed = [&]() {
         row9.push_back(fake.screen.RowBytes(9));
         row10.push_back(fake.screen.RowBytes(10));
         if (++handed == 4) {
@@ -260,12 +259,12 @@ TEST_F(StorageFixture, F2RetriesAndShowsTheRedBoxAgainWhileTheDriveIsMissing) {
 
 TEST_F(StorageFixture, F3NewPathIsUsedAndKeptForLaterSaves) {
     run.locations.mappedPath = "Q:\\MISSING\\";
-    FedKeys keys(fake.keyboard);
-    keys.Extended(scan::f3);
+    QueuedKeyboard& keys = fake.keyboard;
+    keys.FeedExtended(scan::f3);
     for (int i = 0; i < 11; ++i) {
-        keys.Character('\b');
+        keys.FeedCharacter('\b');
     }
-    keys.Text("N:\\REPORTS").Enter();
+    keys.FeedText("N:\\REPORTS").FeedEnter();
     EXPECT_EQ(Store(), "Y2Kataaa.Rpt");
     EXPECT_EQ(run.locations.mappedPath, "N:\\REPORTS\\");
     EXPECT_EQ(fake.files.Content(Reports("Y2Kataaa.Rpt")), kReportText);

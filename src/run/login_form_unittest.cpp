@@ -7,13 +7,12 @@
 
 #include "records/run_record_fill.h"
 #include "testing/fakes/fake_pc.h"
-#include "testing/system/fed_keys.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
-using testing::FedKeys;
+using testing::QueuedKeyboard;
 namespace scan = platform::scan;
 
 struct LoginFixture : ::testing::Test {
@@ -27,21 +26,21 @@ struct LoginFixture : ::testing::Test {
     }
     FakePc fake;
     horvil::Run run{fake.pc()};
-    FedKeys keys{fake.keyboard};
+    QueuedKeyboard& keys = fake.keyboard;
 };
 
 TEST_F(LoginFixture, FourValuesConfirmedWithYGoIntoTheRecord) {
-    keys.Text("Springfield, East\r").Text("Ada \"the\" Byron\r").Text("555-0142\r");
-    keys.Text("Front desk PC\r").Text("y");
+    keys.FeedText("Springfield, East\r").FeedText("Ada \"the\" Byron\r").FeedText("555-0142\r");
+    keys.FeedText("Front desk PC\r").FeedText("y");
     std::vector<std::string> rows;
-    keys.onKey = [&]() {
+    keys.onKeyFed = [&]() {
         if (keys.left() == 1) {  // the Enter after "y", handed over just now
             for (int row = 7; row <= 13; ++row) {
                 rows.push_back(fake.screen.RowBytes(row).substr(15, 62));
             }
         }
     };
-    keys.Enter();
+    keys.FeedEnter();
     CollectLogin(run);
     EXPECT_EQ(run.record.Value(field::installationName), "Springfield, East");
     // The double quote is not taken.
@@ -57,9 +56,9 @@ TEST_F(LoginFixture, FourValuesConfirmedWithYGoIntoTheRecord) {
 }
 
 TEST_F(LoginFixture, AnswerNRepeatsTheFormWithTheValuesKept) {
-    keys.Text("Inst\rOp\r1\rPC\rn\r");
+    keys.FeedText("Inst\rOp\r1\rPC\rn\r");
     // The second time: the values stand already; Enter keeps each.
-    keys.Text("\r\r\r\rY\r");
+    keys.FeedText("\r\r\r\rY\r");
     CollectLogin(run);
     EXPECT_EQ(run.record.Value(field::installationName), "Inst");
     EXPECT_EQ(run.record.Value(field::machineIdentifier), "PC");
@@ -67,9 +66,9 @@ TEST_F(LoginFixture, AnswerNRepeatsTheFormWithTheValuesKept) {
 }
 
 TEST_F(LoginFixture, F1InAFieldOpensTheMenuAndTheFormComesBack) {
-    keys.Text("Inst\rO").Extended(scan::f1);
-    keys.Escape();  // leaves the menu
-    keys.Text("\rp\rphone\rPC\rY\r");
+    keys.FeedText("Inst\rO").FeedExtended(scan::f1);
+    keys.FeedEscape();  // leaves the menu
+    keys.FeedText("\rp\rphone\rPC\rY\r");
     CollectLogin(run);
     EXPECT_EQ(run.record.Value(field::installationName), "Inst");
     EXPECT_EQ(run.record.Value(field::contactName), "Op");

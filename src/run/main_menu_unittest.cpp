@@ -8,14 +8,13 @@
 #include "platform/program_end.h"
 #include "records/run_record_fill.h"
 #include "testing/fakes/fake_pc.h"
-#include "testing/system/fed_keys.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
-using testing::FedKeys;
 using testing::Note;
+using testing::QueuedKeyboard;
 namespace scan = platform::scan;
 
 constexpr const char* kTransient = "C:\\Y2K\\~KatRpt.Tmp";
@@ -40,7 +39,7 @@ struct MenuFixture : ::testing::Test {
     // Opens the menu; every key's screen is kept as the operator sees it
     // when pressing the key. The exit code when the run ended, else -1.
     int Menu(int reportStatus) {
-        keys.onKey = [this]() { screens.push_back(fake.screen.ScreenText()); };
+        keys.onKeyFed = [this]() { screens.push_back(fake.screen.ScreenText()); };
         status = reportStatus;
         try {
             MainMenu(run, status);
@@ -62,7 +61,7 @@ struct MenuFixture : ::testing::Test {
 
     FakePc fake;
     horvil::Run run{fake.pc()};
-    FedKeys keys{fake.keyboard};
+    QueuedKeyboard& keys = fake.keyboard;
     std::vector<std::string> screens;
     int status = 0;
 };
@@ -70,7 +69,11 @@ struct MenuFixture : ::testing::Test {
 TEST_F(MenuFixture, OptionDListsOnlyReportKeysF10AndEscape) {
     run.options.dumbMode = true;
     fake.files.Put(kTransient, "report\r\n");
-    keys.Extended(scan::f1).Extended(scan::f2).Extended(scan::f3).Extended(scan::f4).Escape();
+    keys.FeedExtended(scan::f1)
+        .FeedExtended(scan::f2)
+        .FeedExtended(scan::f3)
+        .FeedExtended(scan::f4)
+        .FeedEscape();
     EXPECT_EQ(Menu(1), -1);
     ASSERT_EQ(screens.size(), 5u);
     const std::string& menu = screens[0];
@@ -88,7 +91,7 @@ TEST_F(MenuFixture, OptionDListsOnlyReportKeysF10AndEscape) {
 
 TEST_F(MenuFixture, OptionBHasNoF10AndF10DoesNothing) {
     run.options.restartRun = true;
-    keys.Extended(scan::f10).Escape();
+    keys.FeedExtended(scan::f10).FeedEscape();
     EXPECT_EQ(Menu(0), -1);
     EXPECT_FALSE(Shows(screens[0], "F10 - Exit The Program"));
     EXPECT_TRUE(Shows(screens[0], "  No Reports Currently Available  "));
@@ -100,7 +103,7 @@ TEST_F(MenuFixture, TwoNamedReportsTheFirstMissing) {
     run.reportNames.SetEntry(1, "C:\\Y2K\\GONE.RPT");
     run.reportNames.SetEntry(2, "C:\\Y2K\\REPORT2.RPT");
     fake.files.Put("C:\\Y2K\\REPORT2.RPT", "second report\r\n");
-    keys.Character(' ').Extended(scan::f9).Escape();
+    keys.FeedCharacter(' ').FeedExtended(scan::f9).FeedEscape();
     EXPECT_EQ(Menu(3), -1);
     ASSERT_EQ(screens.size(), 3u);
     // The red box stands over the menu of report 1 of 2.
@@ -123,7 +126,7 @@ TEST_F(MenuFixture, TwoNamedReportsTheFirstMissing) {
 TEST_F(MenuFixture, F8OfTheLastNamedReportDeletesItAndHidesTheReportKeys) {
     run.reportNames.SetEntry(1, "C:\\Y2K\\REPORT1.RPT");
     fake.files.Put("C:\\Y2K\\REPORT1.RPT", "report\r\n");
-    keys.Extended(scan::f8).Extended(scan::f7).Escape();
+    keys.FeedExtended(scan::f8).FeedExtended(scan::f7).FeedEscape();
     EXPECT_EQ(Menu(3), -1);
     EXPECT_TRUE(Shows(screens[0], "  Named Report 1 Of 1 Is Queued  "));
     EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\REPORT1.RPT"));
@@ -150,10 +153,10 @@ TEST_F(MenuFixture, TransientReportF9StoresItAndF8DeletesIt) {
         other.options.mappedDrive = true;
         other.status.savingLeftover = true;
         SetRunRecordLabels(other.record);
-        FedKeys fed(machine.keyboard);
+        QueuedKeyboard& fed = machine.keyboard;
         std::vector<std::string> seen;
-        fed.onKey = [&]() { seen.push_back(machine.screen.ScreenText()); };
-        fed.Extended(c.key).Escape();
+        fed.onKeyFed = [&]() { seen.push_back(machine.screen.ScreenText()); };
+        fed.FeedExtended(c.key).FeedEscape();
         int reportStatus = 2;
         MainMenu(other, reportStatus);
         EXPECT_TRUE(Shows(seen[0], " A Transient Test Report Was Found "));
@@ -168,7 +171,7 @@ TEST_F(MenuFixture, TransientReportF9StoresItAndF8DeletesIt) {
 
 TEST_F(MenuFixture, F10WithATransientReportStoresItThenEndsTheRun) {
     fake.files.Put(kTransient, "report\r\n");
-    keys.Extended(scan::f10);
+    keys.FeedExtended(scan::f10);
     EXPECT_EQ(Menu(1), 1);
     EXPECT_EQ(fake.files.Content("N:\\REPORTS\\Y2Kataaa.Rpt"), "report\r\n");
     EXPECT_EQ(run.record.Value(field::categoryReport), "Y2Kataaa.Rpt");
@@ -177,7 +180,7 @@ TEST_F(MenuFixture, F10WithATransientReportStoresItThenEndsTheRun) {
 
 TEST_F(MenuFixture, StatusZeroWithATransientReportRefusesF7ButF8StillActs) {
     fake.files.Put(kTransient, "report\r\n");
-    keys.Extended(scan::f7).Extended(scan::f8).Escape();
+    keys.FeedExtended(scan::f7).FeedExtended(scan::f8).FeedEscape();
     EXPECT_EQ(Menu(0), -1);
     EXPECT_FALSE(Shows(screens[0], "F7  - View Report"));
     EXPECT_EQ(RefusedTones(), 1);
@@ -187,7 +190,7 @@ TEST_F(MenuFixture, StatusZeroWithATransientReportRefusesF7ButF8StillActs) {
 
 TEST_F(MenuFixture, F2WithoutTheDocumentOnlySoundsTheErrorTone) {
     fake.files.Delete("C:\\Y2K\\Horvil.Doc");
-    keys.Extended(scan::f2).Extended(scan::f5).Escape();
+    keys.FeedExtended(scan::f2).FeedExtended(scan::f5).FeedEscape();
     EXPECT_EQ(Menu(0), -1);
     EXPECT_TRUE(Shows(screens[0], "Full Documentation Not Available"));
     EXPECT_TRUE(Shows(screens[0], "F4  - Category Definitions"));
@@ -229,16 +232,16 @@ TEST_F(MenuFixture, DocumentEntriesStandOneARowFromRowSevenAtColumnThirteen) {
         other.locations = run.locations;
         other.status.savingLeftover = true;
         SetRunRecordLabels(other.record);
-        FedKeys fed(machine.keyboard);
+        QueuedKeyboard& fed = machine.keyboard;
         std::vector<std::string> rows;
-        fed.onKey = [&]() {
+        fed.onKeyFed = [&]() {
             if (rows.empty()) {
                 for (int row = 7; row < 7 + static_cast<int>(c.rows.size()); ++row) {
                     rows.push_back(machine.screen.RowBytes(row));
                 }
             }
         };
-        fed.Escape();
+        fed.FeedEscape();
         int reportStatus = 0;
         MainMenu(other, reportStatus);
         ASSERT_EQ(rows.size(), c.rows.size());
@@ -249,11 +252,11 @@ TEST_F(MenuFixture, DocumentEntriesStandOneARowFromRowSevenAtColumnThirteen) {
 }
 
 TEST_F(MenuFixture, UnknownStatusValueIsShownAsSignedText) {
-    keys.Escape();
+    keys.FeedEscape();
     Menu(-4);
     EXPECT_TRUE(Shows(screens[0], " Value of inStat is -4 "));
     screens.clear();
-    keys.Escape();
+    keys.FeedEscape();
     Menu(7);
     EXPECT_TRUE(Shows(screens[0], " Value of inStat is  7 "));
 }

@@ -372,7 +372,6 @@ void StartFromRoot(MainSequence& m) {
 void StartFromDiskette(MainSequence& m) {
     m.fake.files.Put("A:\\Horvil.exe", "program");
     m.fake.files.SetCurrent('A', "\\");
-    m.fake.interrupts.currentDrive = 0;
 }
 
 void BothWindowsNames(MainSequence& m) {

@@ -99,7 +99,7 @@ TEST(ClockText, ShowClockValuesWritesOnlyTheEightValueCells) {
     FakePc fake;
     fake.SetCmosClock(19, 99, 12, 31, 23, 59, 58);
     fake.interrupts.bios = {20, 0, 1, 1, 0, 0, 3};
-    fake.interrupts.dos = {1980, 1, 4, 5, 7, 8, 9, 0, false};
+    fake.interrupts.dos = {1980, 1, 4, 7, 8, 9, 0};
     const ClockStamp stamp{5, 0, 0, 29, 2, 0, 20};
     ShowClockValues(fake.pc(), stamp);
 

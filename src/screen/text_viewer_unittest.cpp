@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "testing/fakes/fake_pc.h"
-#include "testing/system/fed_keys.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
-using testing::FedKeys;
 using testing::Note;
+using testing::QueuedKeyboard;
 namespace scan = platform::scan;
 
 constexpr const char* kDocument = "C:\\Y2K\\Horvil.Doc";
@@ -58,7 +57,7 @@ struct ViewerFixture : ::testing::Test {
     }
 
     FakePc fake;
-    FedKeys keys{fake.keyboard};
+    QueuedKeyboard& keys = fake.keyboard;
     RunOptions options;
     RunStatus status;
 };
@@ -111,13 +110,13 @@ TEST_F(ViewerFixture, MovementKeysPageThroughTheDocument) {
     };
     for (const PagingCase& c : cases) {
         FakePc machine;
-        FedKeys fed(machine.keyboard);
+        QueuedKeyboard& fed = machine.keyboard;
         std::vector<std::string> seen;
         for (std::uint8_t key : c.keys) {
-            fed.Extended(key);
+            fed.FeedExtended(key);
         }
-        fed.Escape();
-        fed.onKey = [&]() {
+        fed.FeedEscape();
+        fed.onKeyFed = [&]() {
             std::vector<std::string> lines;
             for (int row = 2; row <= 23; ++row) {
                 std::string text = machine.screen.RowBytes(row).substr(1, 78);
@@ -143,12 +142,12 @@ TEST_F(ViewerFixture, MovementKeysPageThroughTheDocument) {
 }
 
 TEST_F(ViewerFixture, FrameKeyBarAndColours) {
-    keys.Escape();
+    keys.FeedEscape();
     std::string keyBar;
     std::uint8_t textAttribute = 0;
     std::uint8_t frameAttribute = 0;
     std::uint8_t barAttribute = 0;
-    keys.onKey = [&]() {
+    keys.onKeyFed = [&]() {
         keyBar = fake.screen.RowBytes(24);
         textAttribute = fake.screen.At(2, 2).attribute;
         frameAttribute = fake.screen.At(1, 1).attribute;
@@ -171,18 +170,18 @@ TEST_F(ViewerFixture, FrameKeyBarAndColours) {
 }
 
 TEST_F(ViewerFixture, LongLinesStopAtTheFramesInnerEdge) {
-    keys.Escape();
+    keys.FeedEscape();
     std::string row2;
-    keys.onKey = [&]() { row2 = fake.screen.RowBytes(2); };
+    keys.onKeyFed = [&]() { row2 = fake.screen.RowBytes(2); };
     View(std::string(100, 'x') + "\r\nshort\r\n");
     EXPECT_EQ(row2.substr(1, 78), std::string(78, 'x'));
     EXPECT_EQ(static_cast<std::uint8_t>(row2[79]), 186);  // the right edge still stands
 }
 
 TEST_F(ViewerFixture, LinesEndAtLineFeedOrCrLfAndAtCtrlZ) {
-    keys.Escape();
+    keys.FeedEscape();
     std::vector<std::string> rows;
-    keys.onKey = [&]() {
+    keys.onKeyFed = [&]() {
         for (int row = 2; row <= 5; ++row) {
             rows.push_back(TextRow(row));
         }
@@ -201,17 +200,17 @@ TEST_F(ViewerFixture, DocumentsBeyond32767BytesPageByTheirBytePositions) {
         content += text + "\r\n";
     }
     ASSERT_GT(content.size(), 32767u);
-    keys.Extended(scan::end).Extended(scan::up).Escape();
+    keys.FeedExtended(scan::end).FeedExtended(scan::up).FeedEscape();
     std::vector<std::string> firstRows;
-    keys.onKey = [&]() { firstRows.push_back(TextRow(2).substr(0, 9)); };
+    keys.onKeyFed = [&]() { firstRows.push_back(TextRow(2).substr(0, 9)); };
     View(content);
     EXPECT_EQ(firstRows, (std::vector<std::string>{"Line 1 --", "Line 479 ", "Line 478 "}));
 }
 
 TEST_F(ViewerFixture, F4PrintsEveryLineAndTheFormFeedThenShowsThePageAgain) {
-    keys.Extended(scan::end).Extended(scan::f4).Escape();
+    keys.FeedExtended(scan::end).FeedExtended(scan::f4).FeedEscape();
     std::vector<std::string> seen;
-    keys.onKey = [&]() { seen.push_back(PageShown()); };
+    keys.onKeyFed = [&]() { seen.push_back(PageShown()); };
     View(NumberedLines(600));
     ASSERT_EQ(fake.printer.lines().size(), 600u);
     EXPECT_EQ(fake.printer.lines().front(), "Line 1");
@@ -228,54 +227,24 @@ TEST_F(ViewerFixture, F4PrintsEveryLineAndTheFormFeedThenShowsThePageAgain) {
     EXPECT_EQ(pacing, 600);
 }
 
-// A printer that notes what the printing box shows at each of its operations.
-class BoxWatchingPrinter final : public platform::Printer {
-public:
-    BoxWatchingPrinter(platform::CallGate& gate, platform::TextBuffer& screen)
-        : Printer(gate), screen_(screen) {}
-    bool failing = false;
-    int failFromLine = 0;               // the printer starts failing at this line (0: never)
-    std::vector<std::string> boxTexts;  // row 12, columns 27 to 54
-    std::vector<std::string> lines;
-
-protected:
-    bool DoOpen() override { return Note(); }
-    bool DoSendLine(std::string_view bytes) override {
-        if (failFromLine > 0 && static_cast<int>(lines.size()) + 1 >= failFromLine) {
-            failing = true;
-        }
-        if (!failing) {
-            lines.emplace_back(bytes);
-        }
-        return Note();
-    }
-    bool DoSend(std::string_view /*bytes*/) override { return Note(); }
-    bool DoClose() override { return Note(); }
-
-private:
-    bool Note() {
-        boxTexts.push_back(screen_.RowBytes(12).substr(26, 28));
-        return !failing;
-    }
-    platform::TextBuffer& screen_;
-};
-
+// Printing a document while noting what the printing box shows at each of
+// the printer's operations.
 struct WatchedPrinting {
     WatchedPrinting() {
         options.silentMode = true;
-        keys.Extended(scan::f4).Character(' ').Escape();
+        keys.FeedExtended(scan::f4).FeedCharacter(' ').FeedEscape();
         fake.files.Put(kDocument, NumberedLines(3));
+        fake.printer.onOperation = [this] {
+            boxTexts.push_back(fake.screen.RowBytes(12).substr(26, 28));
+        };
     }
-    void View() { ViewTextFile(pc, kDocument, options, status); }
+    void View() { ViewTextFile(fake.pc(), kDocument, options, status); }
 
     FakePc fake;
-    BoxWatchingPrinter printer{fake.gate, fake.screen};
-    platform::Pc pc{fake.ports,       fake.interrupts, fake.memory, fake.files,
-                    fake.environment, fake.commands,   fake.screen, fake.keyboard,
-                    fake.speaker,     printer,         fake.gate};
-    FedKeys keys{fake.keyboard};
+    QueuedKeyboard& keys = fake.keyboard;
     RunOptions options;
     RunStatus status;
+    std::vector<std::string> boxTexts;  // row 12, columns 27 to 54
 };
 
 TEST(ViewerPrinting, CounterShowsEachLineNumberWithALeadingBlank) {
@@ -284,33 +253,34 @@ TEST(ViewerPrinting, CounterShowsEachLineNumberWithALeadingBlank) {
     // Open (before the box is drawn), three lines, the form feed, Close: the
     // counter is printed before each line is sent.
     EXPECT_EQ(
-        watched.printer.boxTexts,
+        watched.boxTexts,
         (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                   "Printing line ...  2        ", "Printing line ...  3        ",
                                   "Printing line ...  3        ", "Printing line ...  3        "}));
-    EXPECT_EQ(watched.printer.lines, (std::vector<std::string>{"Line 1", "Line 2", "Line 3"}));
+    EXPECT_EQ(watched.fake.printer.lines(),
+              (std::vector<std::string>{"Line 1", "Line 2", "Line 3"}));
 }
 
 TEST(ViewerPrinting, NoPrinterStopsAfterTheFirstLineButStillTriesFormFeedAndClose) {
     WatchedPrinting watched;
-    watched.printer.failing = true;
+    watched.fake.printer.failing = true;
     watched.View();
     // The failed Open, then the form feed and the Close, both tried after
     // the counter reached line 1; no line is sent.
-    EXPECT_EQ(watched.printer.boxTexts,
+    EXPECT_EQ(watched.boxTexts,
               (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                         "Printing line ...  1        "}));
-    EXPECT_TRUE(watched.printer.lines.empty());
+    EXPECT_TRUE(watched.fake.printer.lines().empty());
 }
 
 TEST(ViewerPrinting, PrinterFailingMidwayStopsAtThatLine) {
     WatchedPrinting watched;
     watched.fake.files.Put(kDocument, NumberedLines(10));
-    watched.printer.failFromLine = 3;  // out of paper at the third line
+    watched.fake.printer.failFromLine = 3;  // out of paper at the third line
     watched.View();
-    EXPECT_EQ(watched.printer.lines, (std::vector<std::string>{"Line 1", "Line 2"}));
+    EXPECT_EQ(watched.fake.printer.lines(), (std::vector<std::string>{"Line 1", "Line 2"}));
     EXPECT_EQ(
-        watched.printer.boxTexts,
+        watched.boxTexts,
         (std::vector<std::string>{std::string(28, ' '), "Printing line ...  1        ",
                                   "Printing line ...  2        ", "Printing line ...  3        ",
                                   "Printing line ...  3        ", "Printing line ...  3        "}));
@@ -318,9 +288,9 @@ TEST(ViewerPrinting, PrinterFailingMidwayStopsAtThatLine) {
 
 TEST_F(ViewerFixture, NoPrinterLeavesTheDocumentAtThePageShownBefore) {
     fake.printer.failing = true;
-    keys.Extended(scan::pageDown).Extended(scan::f4).Character(' ').Escape();
+    keys.FeedExtended(scan::pageDown).FeedExtended(scan::f4).FeedCharacter(' ').FeedEscape();
     std::vector<std::string> seen;
-    keys.onKey = [&]() { seen.push_back(PageShown()); };
+    keys.onKeyFed = [&]() { seen.push_back(PageShown()); };
     View(NumberedLines(30));
     EXPECT_EQ(seen, (std::vector<std::string>{"1-22", "23-30", "23-30", "23-30"}));
     EXPECT_TRUE(fake.printer.lines().empty());
@@ -329,11 +299,11 @@ TEST_F(ViewerFixture, NoPrinterLeavesTheDocumentAtThePageShownBefore) {
 
 TEST_F(ViewerFixture, ErrorBoxAndCounterWhileTheKeyIsAwaited) {
     fake.printer.failing = true;
-    keys.Extended(scan::f4).Character(' ').Escape();
+    keys.FeedExtended(scan::f4).FeedCharacter(' ').FeedEscape();
     std::vector<std::string> boxRows;
     std::vector<std::uint8_t> attributes;
     std::vector<std::string> firstRows;
-    keys.onKey = [&]() {
+    keys.onKeyFed = [&]() {
         boxRows.push_back(fake.screen.RowBytes(12));
         firstRows.push_back(fake.screen.RowBytes(2));
         attributes.push_back(fake.screen.At(12, 27).attribute);
@@ -352,14 +322,14 @@ TEST_F(ViewerFixture, ErrorBoxAndCounterWhileTheKeyIsAwaited) {
 }
 
 TEST_F(ViewerFixture, EmptyDocumentShowsAnEmptyPageRefusesMovesAndPrintsTheFormFeedOnly) {
-    keys.Extended(scan::pageDown)
-        .Extended(scan::down)
-        .Extended(scan::end)
-        .Extended(scan::up)
-        .Extended(scan::f4)
-        .Escape();
+    keys.FeedExtended(scan::pageDown)
+        .FeedExtended(scan::down)
+        .FeedExtended(scan::end)
+        .FeedExtended(scan::up)
+        .FeedExtended(scan::f4)
+        .FeedEscape();
     std::vector<std::string> seen;
-    keys.onKey = [&]() { seen.push_back(PageShown()); };
+    keys.onKeyFed = [&]() { seen.push_back(PageShown()); };
     View("");
     EXPECT_EQ(seen, std::vector<std::string>(6, "empty"));
     EXPECT_EQ(RefusedTones(), 4);

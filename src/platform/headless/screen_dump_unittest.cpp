@@ -7,14 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/fakes/fake_gate.h"
+
 namespace horvil::headless {
 namespace {
-
-class NoTime final : public platform::RealTime {
-public:
-    std::chrono::microseconds Elapsed() const override { return {}; }
-    void Spend(platform::CallKind) override {}
-};
 
 std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,10 +32,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
-    NoTime time;
-    platform::TickDelivery ticks;
-    platform::CallGate gate{time, ticks};
-    platform::TextBuffer screen{gate};
+    horvil::testing::FakeGate gate;
+    platform::TextBuffer screen{gate.gate};
     std::filesystem::path directory;
 };
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "testing/fakes/stepped_time.h"
+
 namespace horvil::headless {
 namespace {
 
@@ -12,27 +14,11 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Virtual time as the headless machine keeps it: a keyboard poll costs 1 ms,
-// a screen write 10 us; the program may also be busy without calling.
-class VirtualTime final : public platform::RealTime {
-public:
-    microseconds Elapsed() const override { return now_; }
-    void Spend(platform::CallKind kind) override {
-        if (kind == platform::CallKind::keyboardPoll) {
-            now_ += milliseconds{1};
-        } else if (kind == platform::CallKind::screenWrite) {
-            now_ += microseconds{10};
-        }
-    }
-    void Pass(microseconds span) { now_ += span; }
-
-private:
-    microseconds now_{0};
-};
+using horvil::testing::SteppedTime;
 
 // One program start of a fake program: its screen and its keyboard.
 struct ProgramStart {
-    ProgramStart(platform::CallGate& gate, ScriptPlayer& player, VirtualTime& time)
+    ProgramStart(platform::CallGate& gate, ScriptPlayer& player, SteppedTime& time)
         : screen(gate), keyboard(gate, player, screen, [&time] { return time.Elapsed(); }) {}
     platform::TextBuffer screen;
     ScriptKeyboard keyboard;
@@ -40,6 +26,12 @@ struct ProgramStart {
 
 class ScriptKeyboardTest : public ::testing::Test {
 protected:
+    // Virtual time as the headless machine keeps it: a keyboard poll costs
+    // 1 ms, a screen write 10 us; the program may also be busy without calling.
+    ScriptKeyboardTest() {
+        time.SetCost(platform::CallKind::keyboardPoll, milliseconds{1});
+        time.SetCost(platform::CallKind::screenWrite, microseconds{10});
+    }
     void Play(std::string_view scriptText) {
         const KeyScript script = ParseKeyScript(scriptText);
         ASSERT_TRUE(script.ok()) << FormatScriptErrors(script);
@@ -90,7 +82,7 @@ protected:
         }
     }
 
-    VirtualTime time;
+    SteppedTime time;
     platform::TickDelivery ticks;
     platform::CallGate gate{time, ticks};
     std::unique_ptr<ScriptPlayer> player;
@@ -121,7 +113,7 @@ TEST_F(ScriptKeyboardTest, AKeyArrives50msAfterTheExpectedTextCame) {
 TEST_F(ScriptKeyboardTest, AKeyThatArrivesWhileTheProgramIsBusyIsLostToTheBufferEmptying) {
     Play("key x\nkey y\nkey z\n");
     EXPECT_EQ(ReadKey(), Char('x'));
-    time.Pass(milliseconds{200});  // working, not polling: y arrives meanwhile
+    time.Advance(milliseconds{200});  // working, not polling: y arrives meanwhile
     const auto busyEnd = time.Elapsed();
     EXPECT_EQ(ReadKey(), Char('z'));
     EXPECT_EQ(discarded, 1);  // y, taken by the emptying of the buffer
@@ -238,7 +230,7 @@ TEST_F(ScriptKeyboardTest, AnExpectFails120sAfterTheStatementBeforeItWasDone) {
 
 TEST_F(ScriptKeyboardTest, AnExpectIsCheckedWhenTheProgramStartEnds) {
     Play("expect Goodbye\n");
-    time.Pass(seconds{119});
+    time.Advance(seconds{119});
     Show(12, 1, "Goodbye");
     start->keyboard.CheckAtProgramEnd();  // without a single poll
     EXPECT_TRUE(player->Finished());
@@ -266,7 +258,7 @@ TEST_F(ScriptKeyboardTest, WaitLetsMachineTimePassBeforeTheNextKey) {
 TEST_F(ScriptKeyboardTest, AWaitEndsOnTimeWhileTheProgramIsBusy) {
     Play("wait 1\nkey a\nkey b\n");
     EXPECT_FALSE(start->keyboard.Poll());  // the script starts
-    time.Pass(seconds{3});                 // busy: the wait ends, a arrives
+    time.Advance(seconds{3});              // busy: the wait ends, a arrives
     EXPECT_EQ(ReadKey(), Char('b'));
     EXPECT_EQ(discarded, 1);
 }
@@ -276,8 +268,8 @@ TEST_F(ScriptKeyboardTest, TheScriptGoesOnAcrossAMachineRestart) {
     Show(1, 1, "first start");
     EXPECT_EQ(ReadKey(), Char('a'));
     start->keyboard.CheckAtProgramEnd();
-    time.Pass(seconds{3});  // the warm boot
-    NewProgramStart();      // a new screen and keyboard, the same player
+    time.Advance(seconds{3});  // the warm boot
+    NewProgramStart();         // a new screen and keyboard, the same player
     EXPECT_TRUE(PollFor(seconds{1}).empty());
     Show(1, 1, "second start");
     EXPECT_EQ(ReadKey(), Char('b'));

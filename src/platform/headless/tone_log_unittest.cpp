@@ -8,20 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/fakes/stepped_time.h"
+
 namespace horvil::headless {
 namespace {
 
 using std::chrono::microseconds;
-
-class ManualTime final : public platform::RealTime {
-public:
-    microseconds Elapsed() const override { return now_; }
-    void Spend(platform::CallKind) override {}
-    void Pass(microseconds span) { now_ += span; }
-
-private:
-    microseconds now_{0};
-};
 
 // A clock tick is 65536 periods of the 1193182 Hz timer.
 microseconds TickTime(int ticks) {
@@ -30,16 +22,16 @@ microseconds TickTime(int ticks) {
 
 class ToneLogTest : public ::testing::Test {
 protected:
-    ManualTime time;
+    horvil::testing::SteppedTime time;
     platform::TickDelivery ticks;
     platform::CallGate gate{time, ticks};
     ToneLog log;
     RecordingSpeaker speaker{gate, log, [this] { return time.Elapsed(); },
-                             [this](microseconds span) { time.Pass(span); }};
+                             [this](microseconds span) { time.Advance(span); }};
 };
 
 TEST_F(ToneLogTest, RecordsEachToneAtItsStartAndLetsItsTimePass) {
-    time.Pass(microseconds{2'000'000});
+    time.Advance(microseconds{2'000'000});
     speaker.Play(880, 18);
     speaker.Play(440, 1);
     speaker.Play(1000, 0);
@@ -58,8 +50,8 @@ TEST_F(ToneLogTest, TheLogOfSeveralSpeakersIsOneTextLineATone) {
     {
         // The next program start's speaker writes to the same log.
         RecordingSpeaker next{gate, log, [this] { return time.Elapsed(); },
-                              [this](microseconds span) { time.Pass(span); }};
-        time.Pass(microseconds{12'345'678});
+                              [this](microseconds span) { time.Advance(span); }};
+        time.Advance(microseconds{12'345'678});
         next.Play(262, 9);
     }
     const std::string expected =

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <vector>
 
-#include "testing/term/pty_harness.h"
+#include "testing/fakes/fake_gate.h"
 
 namespace horvil::term {
 namespace {
@@ -42,9 +42,8 @@ protected:
         return hooks;
     }
 
-    testing::StillTime time_;
-    platform::TickDelivery ticks_;
-    platform::CallGate gate_{time_, ticks_};
+    horvil::testing::FakeGate fakeGate_;
+    platform::CallGate& gate_ = fakeGate_.gate;
     std::filesystem::path directory_;
     std::vector<microseconds> passed_;
     microseconds now_{0};

@@ -286,7 +286,7 @@ TEST(TerminalTest, BellReachesTheTerminalForTheChosenTones) {
         hooks.ringsBell = [](int frequencyHz, int) {
             return frequencyHz == 1000 || frequencyHz == 1500;
         };
-        TermSpeaker speaker(machine.gate, {SoundMode::bell, ""}, hooks);
+        TermSpeaker speaker(machine.gate.gate, {SoundMode::bell, ""}, hooks);
         for (const int frequencyHz : {1000, 37, 600, 1500, 37}) {
             speaker.Play(frequencyHz, 1);
         }

@@ -1,4 +1,11 @@
-// The program's environment and command tail for unit tests.
+// The program's environment and command tail for unit tests: variables by
+// their case-sensitive names and the tail as DOS passes it, as a program start
+// on the simulated PC receives them (the environment contract holds the two
+// together).
+//
+// What it leaves out: the machine keeps its variables in the order they were
+// first set, and COMMAND's Set changes them; here they are a plain map the
+// test fills.
 #pragma once
 
 #include <map>

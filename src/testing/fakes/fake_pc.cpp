@@ -11,6 +11,8 @@ constexpr std::uint8_t kDay = 0x07;
 constexpr std::uint8_t kMonth = 0x08;
 constexpr std::uint8_t kYear = 0x09;
 constexpr std::uint8_t kCentury = 0x32;
+// The model byte of a new simulated PC.
+constexpr std::uint8_t kDefaultModelByte = 0xFC;
 }  // namespace
 
 FakePc::FakePc()
@@ -26,7 +28,11 @@ FakePc::FakePc()
       speaker(gate),
       printer(gate),
       pc_{ports,  interrupts, memory,  files,   environment, commands,
-          screen, keyboard,   speaker, printer, gate} {}
+          screen, keyboard,   speaker, printer, gate} {
+    memory.Set(platform::kModelByteAddress, kDefaultModelByte);
+    // DOS's current drive is the one the files have, as on the machine.
+    interrupts.currentDrive = [this] { return files.currentDrive(); };
+}
 
 void FakePc::SetCmosClock(int century, int year, int month, int day, int hours, int minutes,
                           int seconds) {

@@ -1,6 +1,7 @@
-// A whole machine of fakes for unit tests of the system: it owns one fake of
-// every platform service, the time base, the tick delivery and the call gate
-// they share, and hands the system its `platform::Pc`.
+// A whole machine of fakes for unit tests of the system: it owns the one fake
+// of every platform service, the time base, the tick delivery and the call
+// gate they share, and hands the system its `platform::Pc`. As on a new
+// simulated PC, the model byte is FCh and DOS's current drive is the files'.
 //
 //     horvil::testing::FakePc fake;
 //     fake.ports.SetRegister(0x00, 0x59);
@@ -9,10 +10,10 @@
 
 #include "platform/call_gate.h"
 #include "platform/pc.h"
-#include "platform/text_buffer.h"
 #include "testing/fakes/fake_environment.h"
 #include "testing/fakes/fake_memory.h"
 #include "testing/fakes/fake_ports.h"
+#include "testing/fakes/fake_screen.h"
 #include "testing/fakes/in_memory_files.h"
 #include "testing/fakes/queued_keyboard.h"
 #include "testing/fakes/recording_commands.h"
@@ -43,7 +44,7 @@ public:
     InMemoryFiles files;
     FakeEnvironment environment;
     RecordingCommands commands;
-    platform::TextBuffer screen;
+    FakeScreen screen;
     QueuedKeyboard keyboard;
     RecordingSpeaker speaker;
     FakePrinter printer;

@@ -1,10 +1,16 @@
 // The CMOS clock chip as unit tests see it: a register file behind the index
 // port 70h and the data port 71h, with every access recorded.
 //
-// Writing 70h selects a register; reading 71h returns the selected register.
-// Status register A can report an update in progress (bit 7) for the next N
-// reads of it, and a hook runs after every data read, so a test can arm the
-// update again or change the clock between two register reads.
+// As on the simulated PC, writing 70h selects a register (bit 7, the NMI mask,
+// is ignored), 71h then reads or writes the selected register, and every other
+// port (70h included) reads FFh and ignores writes (the ports contract holds
+// the two together). Status register A can report an update in progress (bit 7)
+// for the next N reads of it; hooks run before and after every data read, so a
+// test can give the register its value from a clock of its own, arm the update
+// again, or change the clock between two register reads.
+//
+// What it leaves out: the registers are plain bytes. Nothing counts the
+// time, carries a second into a minute or runs an update of its own.
 #pragma once
 
 #include <array>
@@ -34,14 +40,16 @@ public:
     std::uint8_t Register(std::uint8_t reg) const { return registers_[reg & kIndexMask]; }
     // The next `reads` reads of status register A have bit 7 set.
     void SetUpdateInProgressReads(int reads) { busyReads_ = reads; }
-    int updateInProgressReadsLeft() const { return busyReads_; }
+    // Called before every read of the data port with the register it reads.
+    std::function<void(std::uint8_t reg)> beforeDataRead;
     // Called after every read of the data port with the register it read.
     std::function<void(std::uint8_t reg)> afterDataRead;
 
     const std::vector<PortAccess>& accesses() const { return accesses_; }
-    void ClearAccesses() { accesses_.clear(); }
     // The registers read through the data port, in order.
     std::vector<std::uint8_t> RegistersRead() const;
+    // How many writes reached the data port.
+    int DataWrites() const;
 
 protected:
     std::uint8_t DoIn(std::uint16_t port) override;
@@ -49,6 +57,7 @@ protected:
 
 private:
     static constexpr std::uint8_t kIndexMask = 0x7F;  // bit 7 of the index masks NMI
+    static constexpr std::uint8_t kOpenBus = 0xFF;
 
     std::array<std::uint8_t, 128> registers_{};
     std::uint8_t index_ = 0;

@@ -40,39 +40,63 @@ TEST(FakePc, SetCmosClockStoresBcd) {
     EXPECT_EQ(fake.ports.Register(0x00), 0x58);
 }
 
-TEST(RecordingInterrupts, ClockModelAnswersAndTakesTheSets) {
+// What the clock model shares with the machine is held to it by the
+// interrupts contract; these are the fake's own settings.
+TEST(RecordingInterrupts, EveryCallIsRecordedWithItsRegistersInAndOut) {
     FakePc fake;
     auto& ints = fake.pc().interrupts;
     fake.interrupts.bios.daylight = 1;
-    Registers out = ints.Call(0x1A, MakeRegisters(0x0200));
-    EXPECT_EQ(out.cx, 0x2359);
-    EXPECT_EQ(out.dx, 0x5501);
-    out = ints.Call(0x1A, MakeRegisters(0x0400));
-    EXPECT_EQ(out.cx, 0x1999);
-    EXPECT_EQ(out.dx, 0x1231);
+    const Registers time = ints.Call(0x1A, MakeRegisters(0x0200));
+    EXPECT_EQ(time.cx, 0x2359);
+    EXPECT_EQ(time.dx, 0x5501);
     ints.Call(0x1A, MakeRegisters(0x0500, 0x2000, 0x0229));
     EXPECT_EQ(fake.interrupts.bios.century, 20);
     EXPECT_EQ(fake.interrupts.bios.day, 29);
-    ints.Call(0x1A, MakeRegisters(0x0300, 0x0001, 0x0200));
-    EXPECT_EQ(fake.interrupts.bios.minutes, 1);
-    EXPECT_EQ(fake.interrupts.bios.seconds, 2);
+    ints.Call(0x21, MakeRegisters(0x2B00, 2000, 0x0101));
+    ASSERT_EQ(fake.interrupts.calls().size(), 3u);
+    EXPECT_EQ(fake.interrupts.calls()[0].vector, 0x1A);
+    EXPECT_EQ(fake.interrupts.calls()[0].out, time);
+    EXPECT_EQ(fake.interrupts.calls()[1].in, MakeRegisters(0x0500, 0x2000, 0x0229));
+    EXPECT_EQ(fake.interrupts.CallsOf(0x21, 0x2B),
+              (std::vector<Registers>{MakeRegisters(0x2B00, 2000, 0x0101)}));
+    EXPECT_TRUE(fake.interrupts.CallsOf(0x1A, 0x2B).empty());
+    fake.interrupts.ClearCalls();
+    EXPECT_TRUE(fake.interrupts.calls().empty());
+}
 
-    out = ints.Call(0x21, MakeRegisters(0x2A00));
-    EXPECT_EQ(out.cx, 1999);
-    EXPECT_EQ(out.dx, 12 * 256 + 31);
-    out = ints.Call(0x21, MakeRegisters(0x2B00, 2000, 0x0101));
-    EXPECT_EQ(platform::LowByte(out.ax), 0);
+TEST(RecordingInterrupts, BiosWhoseClockFailsSetsTheCarryAndKeepsItsClock) {
+    FakePc fake;
+    fake.interrupts.bios.fails = true;
+    for (const Registers& in : {MakeRegisters(0x0200), MakeRegisters(0x0300, 0x0102, 0x0300),
+                                MakeRegisters(0x0400), MakeRegisters(0x0500, 0x2000, 0x0101)}) {
+        Registers expected = in;
+        expected.flags = platform::kCarryFlag;
+        EXPECT_EQ(fake.pc().interrupts.Call(0x1A, in), expected);
+    }
+    // DOS still takes its own set; the BIOS keeps what it had.
+    const Registers set = fake.pc().interrupts.Call(0x21, MakeRegisters(0x2B00, 2000, 0x0101));
+    EXPECT_EQ(platform::LowByte(set.ax), 0x00);
     EXPECT_EQ(fake.interrupts.dos.year, 2000);
-    fake.interrupts.dos.refusesSet = true;
-    out = ints.Call(0x21, MakeRegisters(0x2D00, 0x0102, 0x0304));
-    EXPECT_EQ(platform::LowByte(out.ax), 0xFF);
-    EXPECT_EQ(fake.interrupts.dos.hours, 23) << "a refused set changes nothing";
-    out = ints.Call(0x21, MakeRegisters(0x3000));
-    EXPECT_EQ(out.ax, 0x1606);
-    out = ints.Call(0x21, MakeRegisters(0x1900));
-    EXPECT_EQ(platform::LowByte(out.ax), 2);
-    ASSERT_EQ(fake.interrupts.calls().size(), 9u);
-    EXPECT_EQ(fake.interrupts.calls()[2].in, MakeRegisters(0x0500, 0x2000, 0x0229));
+    EXPECT_EQ(fake.interrupts.bios.year, 99);
+    EXPECT_EQ(fake.interrupts.bios.hours, 23);
+}
+
+TEST(RecordingInterrupts, DosThatRefusesYearsAfter1999) {
+    FakePc fake;
+    fake.interrupts.dos.refusesYearsAfter1999 = true;
+    auto& ints = fake.pc().interrupts;
+    EXPECT_EQ(platform::LowByte(ints.Call(0x21, MakeRegisters(0x2B00, 2000, 0x0101)).ax), 0xFF);
+    EXPECT_EQ(fake.interrupts.dos.year, 1999);
+    EXPECT_EQ(platform::LowByte(ints.Call(0x21, MakeRegisters(0x2B00, 1999, 0x0101)).ax), 0x00);
+    EXPECT_EQ(fake.interrupts.dos.month, 1);
+}
+
+TEST(RecordingInterrupts, CurrentDriveIsTheFilesCurrentDrive) {
+    FakePc fake;
+    fake.files.SetCurrent('A', "\\");
+    EXPECT_EQ(platform::LowByte(fake.pc().interrupts.Call(0x21, MakeRegisters(0x1900)).ax), 0);
+    fake.files.SetCurrent('D', "\\");
+    EXPECT_EQ(platform::LowByte(fake.pc().interrupts.Call(0x21, MakeRegisters(0x1900)).ax), 3);
 }
 
 TEST(RecordingInterrupts, HandlerAnswersItsVectorAndAhOnly) {
@@ -100,6 +124,31 @@ TEST(QueuedKeyboard, KeysArriveInOrderAfterTheirPolls) {
     EXPECT_EQ(keyboard.Poll(), (platform::KeyPress{0, platform::scan::f1}));
     EXPECT_FALSE(keyboard.Poll());
     EXPECT_EQ(fake.keyboard.polls(), 4);
+}
+
+TEST(QueuedKeyboard, FedKeysComeOneAtATimeOnlyWhenTheBufferIsEmpty) {
+    FakePc fake;
+    auto& keyboard = fake.pc().keyboard;
+    std::vector<std::size_t> leftWhenFed;
+    fake.keyboard.onKeyFed = [&] { leftWhenFed.push_back(fake.keyboard.left()); };
+    fake.keyboard.FeedCharacter('y').FeedExtended(platform::scan::f2).FeedEnter();
+    // A reader that empties the buffer before it waits: no key is lost.
+    std::vector<platform::KeyPress> taken;
+    for (int read = 0; read < 3; ++read) {
+        while (keyboard.Poll()) {
+            ADD_FAILURE() << "a fed key was in the buffer before the reader waited";
+        }
+        for (;;) {
+            if (auto key = keyboard.Poll()) {
+                taken.push_back(*key);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(taken, (std::vector<platform::KeyPress>{
+                         {'y', 0}, {0, platform::scan::f2}, {platform::ascii::enter, 0}}));
+    EXPECT_EQ(leftWhenFed, (std::vector<std::size_t>{3, 2, 1}));
+    EXPECT_EQ(fake.keyboard.left(), 0u);
 }
 
 TEST(QueuedKeyboard, EndlessWaitForAKeyEndsTheTest) {

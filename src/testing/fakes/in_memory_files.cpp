@@ -1,7 +1,8 @@
 #include "testing/fakes/in_memory_files.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <utility>
 
 namespace horvil::testing {
 
@@ -12,56 +13,167 @@ using platform::OpenMode;
 
 namespace {
 
-constexpr std::size_t kMaxOpenFiles = 15;  // FILES=20 less the five standard handles
-constexpr char kEndOfFile = '\x1A';        // Ctrl-Z
-constexpr std::string_view kBadNameCharacters = "*?\"<>|";
+constexpr char kCtrlZ = '\x1A';
+constexpr std::string_view kLineEnd = "\r\n";
+// One DOS read moves at most 64 KB less a byte.
+constexpr std::size_t kLargestRead = 0xFFFF;
+// Characters below the space are control characters; DOS holds none of them.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr std::string_view kRefusedCharacters = "\"*?<>|+,;=[]:";
+constexpr std::size_t kLongestName = 255;
+constexpr std::array<std::string_view, 9> kRefusedDevices = {"AUX",  "PRN",  "COM1", "COM2", "COM3",
+                                                             "COM4", "LPT1", "LPT2", "LPT3"};
+
+char UpperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetter(char c) {
+    const char upper = UpperLetter(c);
+    return upper >= 'A' && upper <= 'Z';
+}
 
 std::string Upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::transform(out.begin(), out.end(), out.begin(), UpperLetter);
     return out;
 }
 
-std::string RootOf(char drive) {
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string_view WithoutTrailing(std::string_view text, std::string_view dropped) {
+    const std::size_t last = text.find_last_not_of(dropped);
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+// One component as DOS keeps it: "." and ".." as they are, any other name
+// without its trailing dots and blanks, or invalidName.
+FileResult<std::string> CheckedComponent(std::string_view raw) {
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) < kFirstPrintable ||
+            kRefusedCharacters.find(c) != std::string_view::npos) {
+            return platform::FileError::invalidName;
+        }
+    }
+    const std::string_view spaceless = WithoutTrailing(raw, " ");
+    if (spaceless == "." || spaceless == "..") {
+        return std::string(spaceless);
+    }
+    const std::string_view name = WithoutTrailing(raw, ". ");
+    if (name.empty() || name.front() == '.' || name.size() > kLongestName) {
+        return platform::FileError::invalidName;
+    }
+    return std::string(name);
+}
+
+// A path as written, checked but not yet placed in a directory.
+struct ParsedPath {
+    std::optional<char> drive;
+    bool rooted = false;
+    std::vector<std::string> components;
+    bool trailingSeparator = false;
+    std::string deviceName;  // the last component when it names a device
+};
+
+bool NamesDevice(std::string_view name) {
+    const std::string base = Upper(WithoutTrailing(name.substr(0, name.find('.')), " "));
+    return base == "NUL" || base == "CON" ||
+           std::find(kRefusedDevices.begin(), kRefusedDevices.end(), base) != kRefusedDevices.end();
+}
+
+FileResult<ParsedPath> ParsePath(std::string_view text) {
+    ParsedPath parsed;
+    if (text.size() >= 2 && text[1] == ':') {
+        if (!IsLetter(text[0])) {
+            return platform::FileError::invalidDrive;
+        }
+        parsed.drive = UpperLetter(text[0]);
+        text.remove_prefix(2);
+    } else if (text.empty()) {
+        return platform::FileError::pathNotFound;
+    }
+    if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+        return platform::FileError::pathNotFound;  // a network name: no network here
+    }
+    if (!text.empty() && IsSeparator(text.front())) {
+        parsed.rooted = true;
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && IsSeparator(text.back())) {
+        parsed.trailingSeparator = true;
+        text.remove_suffix(1);
+    }
+    while (!text.empty()) {
+        std::size_t end = 0;
+        while (end < text.size() && !IsSeparator(text[end])) {
+            ++end;
+        }
+        FileResult<std::string> component = CheckedComponent(text.substr(0, end));
+        if (!component) {
+            return component.error();
+        }
+        parsed.components.push_back(std::move(component.value()));
+        text.remove_prefix(end);
+        if (!text.empty()) {
+            text.remove_prefix(1);
+            if (text.empty()) {
+                return platform::FileError::invalidName;  // an empty last component
+            }
+        }
+    }
+    for (std::size_t i = 0; i < parsed.components.size(); ++i) {
+        if (!NamesDevice(parsed.components[i])) {
+            continue;
+        }
+        if (i + 1 != parsed.components.size() || parsed.trailingSeparator) {
+            return platform::FileError::pathNotFound;  // a device is no directory
+        }
+        parsed.deviceName = parsed.components[i];
+    }
+    return parsed;
+}
+
+// The components from the root: `current` unless rooted, then `parts`, with
+// "." and ".." worked out and ".." stopping at the root.
+std::vector<std::string> Resolve(const std::vector<std::string>& current, bool rooted,
+                                 const std::vector<std::string>& parts) {
+    std::vector<std::string> resolved;
+    if (!rooted) {
+        resolved = current;
+    }
+    for (const std::string& part : parts) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!resolved.empty()) {
+                resolved.pop_back();
+            }
+            continue;
+        }
+        resolved.push_back(part);
+    }
+    return resolved;
+}
+
+std::string RootKey(char drive) {
     return std::string(1, drive) + ":\\";
 }
 
-// The parts of a path between its backslashes, "." and empty parts left out,
-// ".." taking back the part before it (never above the root).
-void AppendParts(std::string_view path, std::vector<std::string>& parts) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
-        }
-        start = end + 1;
-    }
-}
-
-std::string Join(char drive, const std::vector<std::string>& parts, std::size_t count) {
-    std::string out = RootOf(drive);
+std::string KeyOf(char drive, const std::vector<std::string>& parts, std::size_t count) {
+    std::string key = RootKey(drive);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) {
-            out += '\\';
-        }
-        out += parts[i];
+        key += (i > 0 ? "\\" : "") + Upper(parts[i]);
     }
-    return out;
+    return key;
 }
 
-bool IsWriteMode(OpenMode mode) {
-    return mode != OpenMode::input;
+// The key of the directory that holds `key` ("C:\" for the root's files).
+std::string ParentKey(const std::string& key) {
+    const std::size_t cut = key.rfind('\\');
+    return cut <= 2 ? key.substr(0, 3) : key.substr(0, cut);
 }
 
 }  // namespace
@@ -71,67 +183,99 @@ InMemoryFiles::InMemoryFiles(platform::CallGate& gate) : Files(gate) {
 }
 
 void InMemoryFiles::AddDrive(char drive) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    const char letter = UpperLetter(drive);
     drives_.insert(letter);
-    currentDirectories_.try_emplace(letter, "\\");
+    currentDirectories_.try_emplace(letter);
 }
 
-void InMemoryFiles::RemoveDrive(char drive) {
-    drives_.erase(static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
+std::optional<std::pair<std::string, std::string>> InMemoryFiles::Place(
+    std::string_view path) const {
+    std::string text(path);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    char drive = currentDrive_;
+    std::string_view rest = text;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (!IsLetter(rest[0])) {
+            return std::nullopt;
+        }
+        drive = UpperLetter(rest[0]);
+        rest.remove_prefix(2);
+    }
+    const bool rooted = !rest.empty() && rest.front() == '\\';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const std::size_t end = std::min(rest.find('\\', start), rest.size());
+        if (end > start) {
+            parts.emplace_back(rest.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    const auto current = currentDirectories_.find(drive);
+    const std::vector<std::string> resolved =
+        Resolve(current == currentDirectories_.end() ? std::vector<std::string>{} : current->second,
+                rooted, parts);
+    std::string spelt = std::string(1, drive) + ":";
+    for (const std::string& part : resolved) {
+        spelt += "\\" + part;
+    }
+    return std::make_pair(KeyOf(drive, resolved, resolved.size()),
+                          resolved.empty() ? spelt + "\\" : spelt);
 }
 
 void InMemoryFiles::AddDirectory(std::string_view path) {
-    auto where = Resolve(path);
-    if (!where) {
+    const auto place = Place(path);
+    if (!place) {
         return;
     }
-    AddDrive(where->drive);
-    // Every directory on the way exists too.
-    std::string key = where->key;
-    std::string spelt = where->spelt;
+    AddDrive(place->first[0]);
+    // Every directory on the way exists too; each keeps its first spelling.
+    std::string key = place->first;
+    std::string spelt = place->second;
     while (key.size() > 3) {
         directories_.try_emplace(key, spelt);
-        const auto cut = key.rfind('\\');
+        const std::size_t cut = key.rfind('\\');
         key.resize(std::max<std::size_t>(cut, 3));
         spelt.resize(std::max<std::size_t>(cut, 3));
     }
 }
 
 void InMemoryFiles::Put(std::string_view path, std::string_view content) {
-    auto where = Resolve(path);
-    if (!where || where->key.size() <= 3) {
+    const auto place = Place(path);
+    if (!place || place->first.size() <= 3) {
         return;
     }
-    AddDrive(where->drive);
-    File& file = files_[where->key];
-    file.spelt = where->spelt;
+    const std::string& key = place->first;
+    const std::string parent = ParentKey(key);
+    const std::string& spelt = place->second;
+    AddDrive(key[0]);
+    if (parent.size() > 3) {
+        AddDirectory(spelt.substr(0, spelt.rfind('\\')));
+    }
+    File& file = files_[key];
+    if (file.spelt.empty()) {
+        file.spelt = SpeltDirectory(parent) + spelt.substr(spelt.rfind('\\'));
+    }
     file.content = std::string(content);
 }
 
 std::string InMemoryFiles::Content(std::string_view path) const {
-    const auto where = Resolve(path);
-    if (!where) {
+    const auto place = Place(path);
+    if (!place) {
         return {};
     }
-    const auto found = files_.find(where->key);
+    const auto found = files_.find(place->first);
     return found == files_.end() ? std::string() : found->second.content;
 }
 
 bool InMemoryFiles::Exists(std::string_view path) const {
-    const auto where = Resolve(path);
-    return where && files_.contains(where->key);
+    const auto place = Place(path);
+    return place && files_.contains(place->first);
 }
 
 bool InMemoryFiles::DirectoryExists(std::string_view path) const {
-    const auto where = Resolve(path);
-    return where && DirectoryKeyExists(where->key);
-}
-
-void InMemoryFiles::SetReadOnly(std::string_view path, bool readOnly) {
-    const auto where = Resolve(path);
-    if (where && files_.contains(where->key)) {
-        files_[where->key].readOnly = readOnly;
-    }
+    const auto place = Place(path);
+    return place && DirectoryKeyExists(place->first);
 }
 
 std::vector<std::string> InMemoryFiles::Paths() const {
@@ -142,24 +286,46 @@ std::vector<std::string> InMemoryFiles::Paths() const {
     return out;
 }
 
+std::map<std::string, std::string> InMemoryFiles::Contents() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, file] : files_) {
+        out[file.spelt] = file.content;
+    }
+    return out;
+}
+
 int InMemoryFiles::Commits(std::string_view path) const {
-    const auto where = Resolve(path);
-    if (!where) {
+    const auto place = Place(path);
+    if (!place) {
         return 0;
     }
-    const auto found = files_.find(where->key);
+    const auto found = files_.find(place->first);
     return found == files_.end() ? 0 : found->second.commits;
 }
 
+std::size_t InMemoryFiles::openHandles() const {
+    return static_cast<std::size_t>(std::count_if(
+        handles_.begin(), handles_.end(), [](const auto& open) { return open.has_value(); }));
+}
+
 void InMemoryFiles::SetCurrent(char drive, std::string_view directory) {
-    AddDrive(drive);
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    const char letter = UpperLetter(drive);
+    AddDrive(letter);
     currentDrive_ = letter;
-    currentDirectories_[letter] = "\\";
-    AddDirectory(std::string(1, letter) + ":" + std::string(directory));
-    auto where = Resolve(std::string(1, letter) + ":" + std::string(directory));
-    if (where) {
-        currentDirectories_[letter] = where->spelt.size() <= 3 ? "\\" : where->spelt.substr(2);
+    currentDirectories_[letter].clear();
+    const std::string path = std::string(1, letter) + ":" + std::string(directory);
+    AddDirectory(path);
+    const auto place = Place(path);
+    if (!place) {
+        return;
+    }
+    std::vector<std::string>& current = currentDirectories_[letter];
+    const std::string& spelt = place->second;
+    std::size_t start = 3;
+    while (start < spelt.size()) {
+        const std::size_t end = std::min(spelt.find('\\', start), spelt.size());
+        current.push_back(spelt.substr(start, end - start));
+        start = end + 1;
     }
 }
 
@@ -167,52 +333,67 @@ void InMemoryFiles::FailNext(FileOperation operation, FileError error) {
     failures_[operation].push_back(error);
 }
 
-std::optional<InMemoryFiles::Resolved> InMemoryFiles::Resolve(std::string_view path) const {
-    std::string text(path);
-    std::replace(text.begin(), text.end(), '/', '\\');
-    char drive = currentDrive_;
-    std::string_view rest = text;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        if (!std::isalpha(static_cast<unsigned char>(rest[0]))) {
-            return std::nullopt;
-        }
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-        rest.remove_prefix(2);
+std::string InMemoryFiles::SpeltDirectory(const std::string& key) const {
+    if (key.size() <= 3) {
+        return key.substr(0, 2);
     }
-    if (rest.empty() && text.size() != 2) {
-        return std::nullopt;  // an empty name
-    }
-    if (rest.find_first_of(kBadNameCharacters) != std::string_view::npos ||
-        rest.find(':') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::vector<std::string> parts;
-    if (rest.empty() || rest.front() != '\\') {
-        const auto current = currentDirectories_.find(drive);
-        AppendParts(current == currentDirectories_.end() ? "\\" : current->second, parts);
-    }
-    AppendParts(rest, parts);
-    Resolved out;
-    out.drive = drive;
-    out.spelt = Join(drive, parts, parts.size());
-    out.key = Upper(out.spelt);
-    out.parentKey = parts.empty() ? std::string() : Upper(Join(drive, parts, parts.size() - 1));
-    return out;
+    const auto found = directories_.find(key);
+    return found == directories_.end() ? key : found->second;
 }
 
 bool InMemoryFiles::DirectoryKeyExists(const std::string& key) const {
-    if (key.size() == 3) {
-        return drives_.contains(key[0]);
-    }
     if (!drives_.contains(key[0])) {
         return false;
     }
-    if (directories_.contains(key)) {
-        return true;
+    return key.size() == 3 || directories_.contains(key);
+}
+
+FileResult<InMemoryFiles::Location> InMemoryFiles::Locate(std::string_view path) const {
+    FileResult<ParsedPath> parsed = ParsePath(path);
+    if (!parsed) {
+        return parsed.error();
     }
-    const std::string prefix = key + '\\';
-    const auto next = files_.lower_bound(prefix);
-    return next != files_.end() && next->first.starts_with(prefix);
+    Location where;
+    where.drive = parsed.value().drive.value_or(currentDrive_);
+    if (!drives_.contains(where.drive)) {
+        return FileError::invalidDrive;
+    }
+    where.trailingSeparator = parsed.value().trailingSeparator;
+    const auto current = currentDirectories_.find(where.drive);
+    std::vector<std::string> components =
+        Resolve(current == currentDirectories_.end() ? std::vector<std::string>{} : current->second,
+                parsed.value().rooted, parsed.value().components);
+    if (!components.empty()) {
+        where.name = components.back();
+        components.pop_back();
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string key = KeyOf(where.drive, components, i + 1);
+        if (!DirectoryKeyExists(key)) {
+            return FileError::pathNotFound;
+        }
+        const std::string spelt = SpeltDirectory(key);
+        where.folders.push_back(spelt.substr(spelt.rfind('\\') + 1));
+    }
+    if (where.name.empty()) {
+        where.key = RootKey(where.drive);
+        where.isDirectory = true;
+        return where;
+    }
+    if (!parsed.value().deviceName.empty()) {
+        const std::string device = Upper(
+            WithoutTrailing(std::string_view(where.name).substr(0, where.name.find('.')), " "));
+        where.device = device == "NUL"   ? Device::nul
+                       : device == "CON" ? Device::con
+                                         : Device::refused;
+        return where;
+    }
+    where.folders.push_back(where.name);
+    where.key = KeyOf(where.drive, where.folders, where.folders.size());
+    where.folders.pop_back();
+    where.isFile = files_.contains(where.key);
+    where.isDirectory = directories_.contains(where.key);
+    return where;
 }
 
 std::optional<platform::FileError> InMemoryFiles::Fault(FileOperation operation,
@@ -229,169 +410,211 @@ std::optional<platform::FileError> InMemoryFiles::Fault(FileOperation operation,
     return std::nullopt;
 }
 
-std::optional<platform::FileError> InMemoryFiles::PlaceError(
-    const std::optional<Resolved>& where) const {
-    if (!where) {
-        return FileError::invalidName;
+InMemoryFiles::OpenFile* InMemoryFiles::Find(FileHandle handle) {
+    const int slot = handle.id - kFirstHandle;
+    if (slot < 0 || slot >= kOpenFileLimit) {
+        return nullptr;
     }
-    if (!drives_.contains(where->drive)) {
-        return FileError::invalidDrive;
-    }
-    if (where->parentKey.empty() || DirectoryKeyExists(where->key)) {
-        return FileError::accessDenied;  // the root or a directory is not a file
-    }
-    if (!DirectoryKeyExists(where->parentKey)) {
-        return FileError::pathNotFound;
-    }
-    return std::nullopt;
+    std::optional<OpenFile>& open = handles_[static_cast<std::size_t>(slot)];
+    return open ? &*open : nullptr;
 }
 
-InMemoryFiles::OpenFile* InMemoryFiles::Handle(FileHandle handle) {
-    const auto found = handles_.find(handle.id);
-    return found == handles_.end() ? nullptr : &found->second;
+InMemoryFiles::File* InMemoryFiles::FileOf(const OpenFile& open) {
+    const auto found = files_.find(open.key);
+    return found == files_.end() ? nullptr : &found->second;
 }
 
 FileResult<FileHandle> InMemoryFiles::DoOpen(std::string_view path, OpenMode mode) {
+    opened_.emplace_back(path);
     if (auto error = Fault(FileOperation::open, path)) {
         return *error;
     }
-    const auto where = Resolve(path);
-    if (auto error = PlaceError(where)) {
-        return *error;
-    }
-    if (handles_.size() >= kMaxOpenFiles) {
+    const auto slot = std::find_if(handles_.begin(), handles_.end(),
+                                   [](const auto& open) { return !open.has_value(); });
+    if (slot == handles_.end()) {
         return FileError::tooManyOpenFiles;
     }
-    const auto found = files_.find(where->key);
-    const bool exists = found != files_.end();
-    if (mode == OpenMode::input && !exists) {
-        return FileError::fileNotFound;
+    const FileResult<Location> located = Locate(path);
+    if (!located) {
+        return located.error();
     }
-    if (mode == OpenMode::createNew && exists) {
-        return FileError::fileExists;
-    }
-    if (IsWriteMode(mode) && exists && found->second.readOnly) {
+    const Location& where = located.value();
+    OpenFile open;
+    open.mode = mode;
+    open.device = where.device;
+    if (where.device == Device::refused) {
         return FileError::accessDenied;
     }
-    OpenFile open{where->key, where->spelt, mode, 0, {}, false};
-    if (mode == OpenMode::output || mode == OpenMode::createNew || mode == OpenMode::append) {
-        File& file = files_[where->key];
-        if (!exists) {
-            file.spelt = where->spelt;
+    if (where.device == Device::none) {
+        if (where.isDirectory) {
+            return FileError::accessDenied;  // the root or a directory is not a file
         }
-        if (mode == OpenMode::output) {
-            file.content.clear();
+        if (where.trailingSeparator) {
+            return FileError::pathNotFound;
         }
-        open.position = file.content.size();
-    }
-    const int id = nextHandle_++;
-    handles_.emplace(id, std::move(open));
-    return FileHandle{id};
-}
-
-FileResult<InMemoryFiles::Opened> InMemoryFiles::Reach(FileOperation operation, FileHandle h,
-                                                       Access access) {
-    if (auto error = Fault(operation, {})) {
-        return *error;
-    }
-    OpenFile* open = Handle(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
-    }
-    const bool reading = open->mode == OpenMode::input;
-    if ((access == Access::read && !reading) ||
-        (access != Access::read && access != Access::any && reading) ||
-        (access == Access::record && open->mode == OpenMode::replace)) {
-        return FileError::accessDenied;
-    }
-    const auto found = files_.find(open->key);
-    if (found == files_.end()) {
-        if (open->mode == OpenMode::replace) {
-            return Opened{open, nullptr};  // the file comes into being at Close
+        open.key = where.key;
+        open.spelt = SpeltDirectory(ParentKey(where.key)) + "\\" + where.name;
+        File* file = where.isFile ? &files_[where.key] : nullptr;
+        if (mode == OpenMode::input && file == nullptr) {
+            return FileError::fileNotFound;
         }
-        return FileError::ioError;  // deleted while open
+        if (mode == OpenMode::createNew && file != nullptr) {
+            return FileError::fileExists;
+        }
+        if (mode == OpenMode::output || mode == OpenMode::append || mode == OpenMode::createNew) {
+            if (file == nullptr) {
+                file = &files_[where.key];
+                file->spelt = open.spelt;
+            }
+            if (mode == OpenMode::output) {
+                file->content.clear();
+            }
+        }
     }
-    return Opened{open, &found->second};
+    *slot = std::move(open);
+    return FileHandle{kFirstHandle + static_cast<int>(slot - handles_.begin())};
 }
 
 FileResult<std::optional<std::string>> InMemoryFiles::DoReadLine(FileHandle h) {
-    auto reached = Reach(FileOperation::readLine, h, Access::read);
-    if (!reached) {
-        return reached.error();
+    if (auto error = Fault(FileOperation::readLine, {})) {
+        return *error;
     }
-    OpenFile* open = reached.value().open;
-    const std::string& content = reached.value().file->content;
-    if (open->atEnd || open->position >= content.size()) {
+    OpenFile* open = Find(h);
+    if (open == nullptr) {
+        return FileError::invalidHandle;
+    }
+    if (open->device != Device::none || open->atEnd) {
         return std::optional<std::string>();
     }
-    std::size_t end = content.find_first_of(std::string_view("\n\x1A", 2), open->position);
-    std::string line;
+    if (open->mode != OpenMode::input) {
+        return FileError::accessDenied;
+    }
+    const File* file = FileOf(*open);
+    if (file == nullptr) {
+        return FileError::ioError;  // deleted while open
+    }
+    const std::string& content = file->content;
+    const std::size_t from = std::min(open->position, content.size());
+    const std::size_t end = content.find_first_of(std::string_view("\n\x1A", 2), from);
     if (end == std::string::npos) {
-        line = content.substr(open->position);
-        open->position = content.size();
-    } else if (content[end] == kEndOfFile) {
-        line = content.substr(open->position, end - open->position);
         open->atEnd = true;
-        if (line.empty()) {
+        open->position = content.size();
+        if (from == content.size()) {
             return std::optional<std::string>();
         }
-    } else {
-        line = content.substr(open->position, end - open->position);
+    }
+    std::string line = content.substr(from, end == std::string::npos ? end : end - from);
+    if (end != std::string::npos) {
         open->position = end + 1;
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+    if (end != std::string::npos && content[end] == kCtrlZ) {
+        open->atEnd = true;
+        if (line.empty()) {
+            return std::optional<std::string>();
+        }
+    }
     return std::optional<std::string>(std::move(line));
 }
 
 FileResult<std::string> InMemoryFiles::DoRead(FileHandle h, std::size_t maxBytes) {
-    auto reached = Reach(FileOperation::read, h, Access::read);
-    if (!reached) {
-        return reached.error();
+    if (auto error = Fault(FileOperation::read, {})) {
+        return *error;
     }
-    OpenFile* open = reached.value().open;
-    const std::string& content = reached.value().file->content;
-    const std::size_t from = std::min(open->position, content.size());
-    std::string out = content.substr(from, maxBytes);
+    OpenFile* open = Find(h);
+    if (open == nullptr) {
+        return FileError::invalidHandle;
+    }
+    if (open->device != Device::none) {
+        return std::string();
+    }
+    if (open->mode != OpenMode::input) {
+        return FileError::accessDenied;
+    }
+    const File* file = FileOf(*open);
+    if (file == nullptr) {
+        return FileError::ioError;
+    }
+    const std::size_t from = std::min(open->position, file->content.size());
+    std::string out = file->content.substr(from, std::min(maxBytes, kLargestRead));
     open->position = from + out.size();
     return out;
 }
 
 FileStatus InMemoryFiles::DoWrite(FileHandle h, std::string_view bytes) {
-    auto reached = Reach(FileOperation::write, h, Access::write);
-    if (!reached) {
-        return reached.error();
+    if (auto error = Fault(FileOperation::write, {})) {
+        return *error;
     }
-    if (reached.value().open->mode == OpenMode::replace) {
-        reached.value().open->pending += bytes;
-    } else {
-        reached.value().file->content += bytes;
+    OpenFile* open = Find(h);
+    if (open == nullptr) {
+        return FileError::invalidHandle;
     }
+    if (open->device != Device::none) {
+        return {};
+    }
+    if (open->mode == OpenMode::input) {
+        return FileError::accessDenied;
+    }
+    std::string* content = &open->pending;
+    if (open->mode != OpenMode::replace) {
+        File* file = FileOf(*open);
+        if (file == nullptr) {
+            return FileError::ioError;
+        }
+        content = &file->content;
+    }
+    if (content->size() + bytes.size() > sizeLimit_) {
+        return FileError::diskFull;
+    }
+    *content += bytes;
     return {};
 }
 
 FileStatus InMemoryFiles::DoAppendRecord(FileHandle h, std::string_view record) {
-    auto reached = Reach(FileOperation::appendRecord, h, Access::record);
-    if (!reached) {
-        return reached.error();
+    if (auto error = Fault(FileOperation::appendRecord, {})) {
+        return *error;
     }
-    File& file = *reached.value().file;
-    if (!file.content.empty() && !file.content.ends_with("\r\n")) {
-        file.content += "\r\n";
+    OpenFile* open = Find(h);
+    if (open == nullptr) {
+        return FileError::invalidHandle;
     }
-    file.content += record;
-    ++file.commits;
+    if (open->device != Device::none) {
+        return {};
+    }
+    if (open->mode != OpenMode::append) {
+        return FileError::accessDenied;
+    }
+    File* file = FileOf(*open);
+    if (file == nullptr) {
+        return FileError::ioError;
+    }
+    std::string bytes;
+    if (!file->content.empty() && !file->content.ends_with(kLineEnd)) {
+        bytes = kLineEnd;  // a torn last line stays a line of its own
+    }
+    bytes += record;
+    if (file->content.size() + bytes.size() > sizeLimit_) {
+        return FileError::diskFull;
+    }
+    file->content += bytes;
+    ++file->commits;
     return {};
 }
 
 FileStatus InMemoryFiles::DoCommit(FileHandle h) {
-    auto reached = Reach(FileOperation::commit, h, Access::any);
-    if (!reached) {
-        return reached.error();
+    if (auto error = Fault(FileOperation::commit, {})) {
+        return *error;
     }
-    if (reached.value().file != nullptr) {
-        ++reached.value().file->commits;
+    OpenFile* open = Find(h);
+    if (open == nullptr) {
+        return FileError::invalidHandle;
+    }
+    if (open->device == Device::none && open->mode != OpenMode::input) {
+        if (File* file = FileOf(*open)) {
+            ++file->commits;
+        }
     }
     return {};
 }
@@ -400,15 +623,14 @@ FileStatus InMemoryFiles::DoClose(FileHandle h) {
     if (auto error = Fault(FileOperation::close, {})) {
         return *error;
     }
-    const auto found = handles_.find(h.id);
-    if (found == handles_.end()) {
+    OpenFile* found = Find(h);
+    if (found == nullptr) {
         return FileError::invalidHandle;
     }
-    OpenFile open = std::move(found->second);
-    handles_.erase(found);
-    if (open.mode == OpenMode::replace) {
-        const auto parent = open.key.substr(0, std::max<std::size_t>(open.key.rfind('\\'), 3));
-        if (!DirectoryKeyExists(parent)) {
+    OpenFile open = std::move(*found);
+    handles_[static_cast<std::size_t>(h.id - kFirstHandle)].reset();
+    if (open.device == Device::none && open.mode == OpenMode::replace) {
+        if (!DirectoryKeyExists(ParentKey(open.key))) {
             return FileError::pathNotFound;
         }
         File& file = files_[open.key];
@@ -424,28 +646,53 @@ FileStatus InMemoryFiles::DoRename(std::string_view from, std::string_view to) {
     if (auto error = Fault(FileOperation::rename, from)) {
         return *error;
     }
-    const auto source = Resolve(from);
-    if (auto error = PlaceError(source)) {
-        return *error;
+    const FileResult<Location> source = Locate(from);
+    if (!source) {
+        return source.error();
     }
-    const auto found = files_.find(source->key);
-    if (found == files_.end()) {
-        return FileError::fileNotFound;
+    const FileResult<Location> target = Locate(to);
+    if (!target) {
+        return target.error();
     }
-    const auto target = Resolve(to);
-    if (target && files_.contains(target->key)) {
-        return FileError::fileExists;
-    }
-    if (auto error = PlaceError(target)) {
-        return *error;
-    }
-    if (target->drive != source->drive) {
+    const Location& a = source.value();
+    const Location& b = target.value();
+    if (a.device != Device::none || b.device != Device::none || a.name.empty() || b.name.empty() ||
+        a.drive != b.drive) {
         return FileError::accessDenied;
     }
-    File moved = std::move(found->second);
-    files_.erase(found);
-    moved.spelt = target->spelt;
-    files_[target->key] = std::move(moved);
+    if (!a.isFile && !a.isDirectory) {
+        return FileError::fileNotFound;
+    }
+    if (b.isFile || b.isDirectory || b.trailingSeparator || b.key.starts_with(a.key + "\\")) {
+        return FileError::accessDenied;
+    }
+    const std::string spelt = SpeltDirectory(ParentKey(b.key)) + "\\" + b.name;
+    // A key below `a` moved below `b`, or the same key when it is not below `a`.
+    const auto moved = [&](const std::string& key) {
+        return key == a.key || key.starts_with(a.key + "\\") ? b.key + key.substr(a.key.size())
+                                                             : key;
+    };
+    const auto respelt = [&](const std::string& old) { return spelt + old.substr(a.key.size()); };
+    std::map<std::string, File> files;
+    for (auto& [key, file] : files_) {
+        const std::string newKey = moved(key);
+        if (newKey != key) {
+            file.spelt = respelt(file.spelt);
+        }
+        files[newKey] = std::move(file);
+    }
+    files_ = std::move(files);
+    std::map<std::string, std::string> directories;
+    for (auto& [key, directory] : directories_) {
+        const std::string newKey = moved(key);
+        directories[newKey] = newKey != key ? respelt(directory) : std::move(directory);
+    }
+    directories_ = std::move(directories);
+    for (std::optional<OpenFile>& open : handles_) {
+        if (open && open->device == Device::none) {
+            open->key = moved(open->key);
+        }
+    }
     return {};
 }
 
@@ -453,18 +700,21 @@ FileStatus InMemoryFiles::DoDelete(std::string_view path) {
     if (auto error = Fault(FileOperation::remove, path)) {
         return *error;
     }
-    const auto where = Resolve(path);
-    if (auto error = PlaceError(where)) {
-        return *error;
+    const FileResult<Location> located = Locate(path);
+    if (!located) {
+        return located.error();
     }
-    const auto found = files_.find(where->key);
-    if (found == files_.end()) {
-        return FileError::fileNotFound;
-    }
-    if (found->second.readOnly) {
+    const Location& where = located.value();
+    if (where.device != Device::none) {
         return FileError::accessDenied;
     }
-    files_.erase(found);
+    if (!where.isFile && !where.isDirectory) {
+        return FileError::fileNotFound;
+    }
+    if (!where.isFile) {
+        return FileError::accessDenied;
+    }
+    files_.erase(where.key);
     return {};
 }
 
@@ -472,20 +722,22 @@ FileResult<std::string> InMemoryFiles::DoCurrentDirectory(char drive) {
     if (auto error = Fault(FileOperation::currentDirectory, {})) {
         return *error;
     }
-    const char letter = drive == 0
-                            ? currentDrive_
-                            : static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    const char letter = drive == 0 ? currentDrive_ : UpperLetter(drive);
     if (!drives_.contains(letter)) {
         return FileError::invalidDrive;
     }
-    return currentDirectories_[letter];
+    std::string shown;
+    for (const std::string& folder : currentDirectories_[letter]) {
+        shown += "\\" + Upper(folder);
+    }
+    return shown.empty() ? std::string("\\") : shown;
 }
 
 FileStatus InMemoryFiles::DoChangeDrive(char drive) {
     if (auto error = Fault(FileOperation::changeDrive, {})) {
         return *error;
     }
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+    const char letter = UpperLetter(drive);
     if (!drives_.contains(letter)) {
         return FileError::invalidDrive;
     }
@@ -497,31 +749,21 @@ FileStatus InMemoryFiles::DoChangeDirectory(std::string_view path) {
     if (auto error = Fault(FileOperation::changeDirectory, path)) {
         return *error;
     }
-    const auto where = Resolve(path);
-    if (!where) {
-        return FileError::invalidName;
+    const FileResult<Location> located = Locate(path);
+    if (!located) {
+        return located.error();
     }
-    if (!drives_.contains(where->drive)) {
-        return FileError::invalidDrive;
-    }
-    if (!DirectoryKeyExists(where->key)) {
+    const Location& where = located.value();
+    if (where.device != Device::none || !where.isDirectory) {
         return FileError::pathNotFound;
     }
-    currentDirectories_[where->drive] = where->key.size() == 3 ? "\\" : SpeltDirectory(where->key);
+    std::vector<std::string> directory = where.folders;
+    if (!where.name.empty()) {
+        const std::string spelt = SpeltDirectory(where.key);
+        directory.push_back(spelt.substr(spelt.rfind('\\') + 1));
+    }
+    currentDirectories_[where.drive] = std::move(directory);
     return {};
-}
-
-std::string InMemoryFiles::SpeltDirectory(const std::string& key) const {
-    // The directory's own spelling: as added, else as the path of a file in it.
-    if (const auto found = directories_.find(key); found != directories_.end()) {
-        return found->second.substr(2);
-    }
-    const std::string prefix = key + '\\';
-    const auto next = files_.lower_bound(prefix);
-    if (next != files_.end() && next->first.starts_with(prefix)) {
-        return next->second.spelt.substr(2, key.size() - 2);
-    }
-    return key.substr(2);
 }
 
 }  // namespace horvil::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,8 @@ TEST_F(InMemoryFilesTest, AppendRecordStartsOnAFreshLine) {
 TEST_F(InMemoryFilesTest, RenameAndDelete) {
     files.Put("C:\\AUTOEXEC.BAT", "mine");
     files.Put("C:\\~Autoexe.Y2k", "backup");
-    EXPECT_EQ(files.Rename("C:\\AUTOEXEC.BAT", "C:\\~Autoexe.Y2k").error(), FileError::fileExists);
+    EXPECT_EQ(files.Rename("C:\\AUTOEXEC.BAT", "C:\\~Autoexe.Y2k").error(),
+              FileError::accessDenied);
     EXPECT_TRUE(files.Delete("C:\\~AUTOEXE.Y2K").ok());
     EXPECT_TRUE(files.Rename("C:\\AUTOEXEC.BAT", "C:\\~Autoexe.Y2k").ok());
     EXPECT_FALSE(files.Exists("C:\\AUTOEXEC.BAT"));
@@ -146,9 +148,21 @@ TEST_F(InMemoryFilesTest, RenameAndDelete) {
     EXPECT_EQ(files.Paths(), (std::vector<std::string>{"C:\\~Autoexe.Y2k"}));
     EXPECT_EQ(files.Rename("C:\\Gone.Bat", "C:\\X.Bat").error(), FileError::fileNotFound);
     EXPECT_EQ(files.Delete("C:\\Gone.Bat").error(), FileError::fileNotFound);
-    files.SetReadOnly("C:\\~Autoexe.Y2k");
-    EXPECT_EQ(files.Delete("C:\\~Autoexe.Y2k").error(), FileError::accessDenied);
-    EXPECT_EQ(files.Open("C:\\~Autoexe.Y2k", OpenMode::append).error(), FileError::accessDenied);
+}
+
+TEST_F(InMemoryFilesTest, RenamingADirectoryMovesWhatItHolds) {
+    files.Put("C:\\Reports\\Old\\R1.Rpt", "r1");
+    files.Put("C:\\Reports\\R2.Rpt", "r2");
+    const FileHandle h = OpenOk("C:\\Reports\\R2.Rpt", OpenMode::input);
+    EXPECT_TRUE(files.Rename("C:\\REPORTS", "C:\\Archive").ok());
+    EXPECT_EQ(files.Paths(),
+              (std::vector<std::string>{"C:\\Archive\\Old\\R1.Rpt", "C:\\Archive\\R2.Rpt"}));
+    EXPECT_TRUE(files.DirectoryExists("C:\\ARCHIVE\\OLD"));
+    EXPECT_FALSE(files.DirectoryExists("C:\\Reports"));
+    EXPECT_EQ(*files.ReadLine(h).value(), "r2") << "an open file goes with its name";
+    files.Close(h);
+    EXPECT_EQ(files.Rename("C:\\Archive", "C:\\Archive\\Old\\Inner").error(),
+              FileError::accessDenied);
 }
 
 TEST_F(InMemoryFilesTest, CurrentDriveAndDirectories) {
@@ -158,7 +172,7 @@ TEST_F(InMemoryFilesTest, CurrentDriveAndDirectories) {
     EXPECT_EQ(files.CurrentDirectory().value(), "\\Y2K");
     EXPECT_EQ(files.CurrentDirectory('A').value(), "\\");
     EXPECT_TRUE(files.ChangeDirectory("a:\\reports").ok());
-    EXPECT_EQ(files.CurrentDirectory('A').value(), "\\Reports") << "the directory's own spelling";
+    EXPECT_EQ(files.CurrentDirectory('A').value(), "\\REPORTS") << "shown in upper case";
     EXPECT_EQ(files.CurrentDrive(), 'C') << "a directory change keeps the drive";
     EXPECT_EQ(files.ChangeDirectory("A:\\Nowhere").error(), FileError::pathNotFound);
     EXPECT_TRUE(files.ChangeDrive('a').ok());
@@ -166,9 +180,6 @@ TEST_F(InMemoryFilesTest, CurrentDriveAndDirectories) {
     EXPECT_TRUE(files.Exists("A:\\Reports\\Old\\R.Rpt"));
     EXPECT_EQ(files.ChangeDrive('Q').error(), FileError::invalidDrive);
     EXPECT_EQ(files.CurrentDirectory('Q').error(), FileError::invalidDrive);
-    files.RemoveDrive('A');
-    EXPECT_EQ(files.Open("A:\\Reports\\Old\\R.Rpt", OpenMode::input).error(),
-              FileError::invalidDrive);
 }
 
 TEST_F(InMemoryFilesTest, ForcedFailures) {
@@ -185,6 +196,28 @@ TEST_F(InMemoryFilesTest, ForcedFailures) {
     EXPECT_EQ(files.Write(h, "b").error(), FileError::diskFull);
     EXPECT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("A.Txt"), "a");
+}
+
+TEST_F(InMemoryFilesTest, TheTestsOwnViewsAndSettings) {
+    // Names a DOS path never reaches, as a drive folder may hold them.
+    files.Put("C:\\Y2K\\A;B.TXT", "semicolon");
+    EXPECT_TRUE(files.Exists("C:\\Y2K\\A;B.TXT"));
+    EXPECT_EQ(files.Open("C:\\Y2K\\A;B.TXT", OpenMode::input).error(), FileError::invalidName);
+    // Put adds the directories on the way; they stay when their files go.
+    files.Put("C:\\Temp\\Deep\\X.Txt", "x");
+    EXPECT_TRUE(files.Delete("C:\\TEMP\\DEEP\\X.TXT").ok());
+    EXPECT_TRUE(files.DirectoryExists("C:\\Temp\\Deep"));
+    EXPECT_EQ(files.Contents(),
+              (std::map<std::string, std::string>{{"C:\\Y2K\\A;B.TXT", "semicolon"}}));
+    // Every path given to Open, as given, whatever came of it.
+    EXPECT_EQ(files.opened(), (std::vector<std::string>{"C:\\Y2K\\A;B.TXT"}));
+    // A file may grow up to the limit and no further.
+    files.LimitFileSize(4);
+    const FileHandle h = OpenOk("Small.Txt", OpenMode::output);
+    EXPECT_TRUE(files.Write(h, "1234").ok());
+    EXPECT_EQ(files.Write(h, "5").error(), FileError::diskFull);
+    files.Close(h);
+    EXPECT_EQ(files.Content("Small.Txt"), "1234");
 }
 
 TEST_F(InMemoryFilesTest, EveryCallPassesTheGate) {

@@ -4,6 +4,13 @@ namespace horvil::testing {
 
 std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
     ++polls_;
+    if (queue_.empty() && !fed_.empty()) {
+        Push(fed_.front(), 1);
+        fed_.pop_front();
+        if (onKeyFed) {
+            onKeyFed();
+        }
+    }
     if (onPoll) {
         onPoll(polls_);
     }
@@ -14,7 +21,7 @@ std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
         return std::nullopt;
     }
     emptyPolls_ = 0;
-    // Keys arrive in the order pushed: a later key never overtakes one due after it.
+    // Keys arrive in the order they came: a later key never overtakes one due after it.
     if (queue_.front().availableAtPoll >= polls_) {
         return std::nullopt;
     }

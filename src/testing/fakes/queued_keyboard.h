@@ -1,10 +1,22 @@
-// The keyboard for unit tests: keys the test pushes, taken in order.
+// The keyboard for unit tests: the BIOS keyboard buffer, filled by the test.
 //
-// A key may be pushed to arrive only after a number of further polls, so a
-// test can tell a key pressed before a read began (in the buffer at once)
-// from one pressed while the program waits. A hook runs on every poll. A
-// program that polls an empty keyboard for too long ends the test with
-// `KeyboardExhausted` instead of hanging.
+// Each poll takes at most one key, in the order the keys came; a character key
+// is its character with scan code 0, an extended key character 0 and its scan
+// code, as the headless machine's keyboard hands them out (the keyboard
+// contract holds the two together). Keys reach the buffer in one of two ways:
+// - pushed: in the buffer at once, or only after a number of further polls,
+//   so a test can tell a key pressed before a read began from one pressed
+//   while the program waits;
+// - fed, as a person types: each key is handed to the buffer only when a
+//   poll finds it empty, and arrives one poll later, so a reader that
+//   empties the buffer before it waits still gets every key; `onKeyFed`
+//   runs as each is handed over, while the program waits for it.
+// A hook runs on every poll. A program that polls an empty keyboard for too
+// long ends the test with `KeyboardExhausted` instead of hanging.
+//
+// What it leaves out: the machine's keys arrive on machine time (a key
+// script's 50 ms a key), here they arrive by polls; there is no key script
+// and no expect.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +24,14 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/keyboard.h"
 
 namespace horvil::testing {
 
 struct KeyboardExhausted : std::runtime_error {
-    KeyboardExhausted() : std::runtime_error("the program waits for a key no test pushed") {}
+    KeyboardExhausted() : std::runtime_error("the program waits for a key no test gave") {}
 };
 
 class QueuedKeyboard final : public platform::Keyboard {
@@ -30,17 +43,47 @@ public:
         queue_.push_back({key, polls_ + afterPolls});
     }
     void PushCharacter(char character, int afterPolls = 0) {
-        Push({static_cast<std::uint8_t>(character), 0}, afterPolls);
+        Push(CharacterKey(character), afterPolls);
     }
     void PushExtended(std::uint8_t scanCode, int afterPolls = 0) {
         Push({0, scanCode}, afterPolls);
     }
+    // Each character of `text` in the buffer at once ("\r" is Enter, "\b"
+    // Backspace).
+    void PushText(std::string_view text) {
+        for (char c : text) {
+            PushCharacter(c);
+        }
+    }
+
+    // Keys typed by the person at the machine, handed over one at a time.
+    QueuedKeyboard& Feed(platform::KeyPress key) {
+        fed_.push_back(key);
+        return *this;
+    }
+    QueuedKeyboard& FeedCharacter(char character) { return Feed(CharacterKey(character)); }
+    QueuedKeyboard& FeedText(std::string_view text) {
+        for (char c : text) {
+            FeedCharacter(c);
+        }
+        return *this;
+    }
+    QueuedKeyboard& FeedExtended(std::uint8_t scanCode) { return Feed({0, scanCode}); }
+    QueuedKeyboard& FeedEscape() {
+        return FeedCharacter(static_cast<char>(platform::ascii::escape));
+    }
+    QueuedKeyboard& FeedEnter() { return FeedCharacter(static_cast<char>(platform::ascii::enter)); }
+    // Runs each time a fed key is handed to the buffer.
+    std::function<void()> onKeyFed;
 
     int polls() const { return polls_; }
+    // Keys in the buffer or due there.
     std::size_t pending() const { return queue_.size(); }
+    // Keys the program has not taken yet: pending and still to be fed.
+    std::size_t left() const { return queue_.size() + fed_.size(); }
     // Called at the start of every poll with the poll's number (from 1).
     std::function<void(int poll)> onPoll;
-    // Consecutive polls with an empty queue before KeyboardExhausted.
+    // Consecutive polls with an empty buffer before KeyboardExhausted.
     int emptyPollLimit = 100000;
 
 protected:
@@ -51,7 +94,12 @@ private:
         platform::KeyPress key;
         int availableAtPoll = 0;
     };
+    static platform::KeyPress CharacterKey(char character) {
+        return {static_cast<std::uint8_t>(character), 0};
+    }
+
     std::deque<QueuedKey> queue_;
+    std::deque<platform::KeyPress> fed_;
     int polls_ = 0;
     int emptyPolls_ = 0;
 };

@@ -1,6 +1,12 @@
 // The command interpreter for unit tests: records every command line and
 // answers with a settable error level, or with a handler that may act on the
 // other fakes (copy a file, throw MachineRestart).
+//
+// What it leaves out: it runs nothing itself. The machine's COMMAND copies
+// files, asks for a date or time, runs batch files and programs; a test that
+// needs any of that does it in the handler (or uses the machine's own
+// interpreter over the fakes, as the COMMAND machine of the COMMAND tests
+// does).
 #pragma once
 
 #include <functional>

@@ -6,9 +6,57 @@ using platform::HighByte;
 using platform::LowByte;
 using platform::MakeWord;
 using platform::Registers;
+using platform::SetLowByte;
 
 namespace {
-constexpr std::uint8_t kRefused = 0xFF;
+
+constexpr std::uint8_t kSetAccepted = 0x00;
+constexpr std::uint8_t kSetRefused = 0xFF;
+constexpr std::uint8_t kOemNumber = 0xFF;
+// Status register B after a BIOS set: 24-hour mode, bit 0 the daylight flag.
+constexpr std::uint8_t kTwentyFourHourBit = 0x02;
+constexpr std::uint8_t kDaylightBit = 0x01;
+
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2099;
+constexpr int kLastYearOf1900s = 1999;
+constexpr int kFirstWeekday = 2;  // 1980-01-01, a Tuesday
+
+// The leap rule of DOS, right for every year it accepts.
+bool IsLeapYear(int year) {
+    return year % 4 == 0;
+}
+
+int MonthLength(int year, int month) {
+    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
+}
+
+bool IsSettableDate(int year, int month, int day) {
+    return year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 &&
+           day <= MonthLength(year, month);
+}
+
+bool IsSettableTime(int hours, int minutes, int seconds, int hundredths) {
+    return hours < 24 && minutes < 60 && seconds < 60 && hundredths < 100;
+}
+
+// Day of the week of a date DOS accepts, 0 for Sunday.
+int WeekdayOf(int year, int month, int day) {
+    int days = (year - kFirstYear) * 365 + (year - kFirstYear + 3) / 4;
+    for (int m = 1; m < month; ++m) {
+        days += MonthLength(year, m);
+    }
+    days += day - 1;
+    return (days + kFirstWeekday) % 7;
+}
+
+Registers WithCarry(Registers out, bool carry) {
+    out.flags = carry ? static_cast<std::uint16_t>(out.flags | platform::kCarryFlag)
+                      : static_cast<std::uint16_t>(out.flags & ~platform::kCarryFlag);
+    return out;
+}
+
 }  // namespace
 
 std::uint8_t ToBcd(int value) {
@@ -27,6 +75,16 @@ Registers RecordingInterrupts::DoCall(std::uint8_t vector, const Registers& in) 
     return out;
 }
 
+std::vector<Registers> RecordingInterrupts::CallsOf(std::uint8_t vector, std::uint8_t ah) const {
+    std::vector<Registers> found;
+    for (const InterruptCall& call : calls_) {
+        if (call.vector == vector && HighByte(call.in.ax) == ah) {
+            found.push_back(call.in);
+        }
+    }
+    return found;
+}
+
 Registers RecordingInterrupts::AnswerFromModel(std::uint8_t vector, const Registers& in) {
     if (vector == platform::kBiosClockInterrupt) {
         return AnswerBios(in);
@@ -34,87 +92,121 @@ Registers RecordingInterrupts::AnswerFromModel(std::uint8_t vector, const Regist
     if (vector == platform::kDosInterrupt) {
         return AnswerDos(in);
     }
-    return in;
+    return WithCarry(in, true);
 }
 
 Registers RecordingInterrupts::AnswerBios(const Registers& in) {
     Registers out = in;
-    const auto withCarry = [&](Registers r) {
-        r.flags = bios.fails ? static_cast<std::uint16_t>(r.flags | platform::kCarryFlag)
-                             : static_cast<std::uint16_t>(r.flags & ~platform::kCarryFlag);
-        return r;
+    const auto statusB = [this] {
+        return static_cast<std::uint8_t>(kTwentyFourHourBit | (bios.daylight & kDaylightBit));
     };
-    switch (HighByte(in.ax)) {
+    const std::uint8_t function = HighByte(in.ax);
+    const bool known = function >= service::biosReadTime && function <= service::biosSetDate;
+    if (!known || bios.fails) {
+        return WithCarry(out, true);
+    }
+    switch (function) {
         case service::biosReadTime:
             out.cx = MakeWord(ToBcd(bios.hours), ToBcd(bios.minutes));
             out.dx = MakeWord(ToBcd(bios.seconds), static_cast<std::uint8_t>(bios.daylight));
-            return withCarry(out);
+            out.ax = MakeWord(0, HighByte(out.cx));
+            break;
         case service::biosSetTime:
             bios.hours = FromBcd(HighByte(in.cx));
             bios.minutes = FromBcd(LowByte(in.cx));
             bios.seconds = FromBcd(HighByte(in.dx));
-            bios.daylight = LowByte(in.dx);
-            return out;
+            bios.daylight = LowByte(in.dx) & kDaylightBit;
+            SetLowByte(out.ax, statusB());
+            break;
         case service::biosReadDate:
             out.cx = MakeWord(ToBcd(bios.century), ToBcd(bios.year));
             out.dx = MakeWord(ToBcd(bios.month), ToBcd(bios.day));
-            return withCarry(out);
-        case service::biosSetDate:
+            out.ax = MakeWord(0, HighByte(out.cx));
+            break;
+        default:  // service::biosSetDate
             bios.century = FromBcd(HighByte(in.cx));
             bios.year = FromBcd(LowByte(in.cx));
             bios.month = FromBcd(HighByte(in.dx));
             bios.day = FromBcd(LowByte(in.dx));
-            return out;
-        default:
-            return out;
+            SetLowByte(out.ax, statusB());
+            break;
     }
+    return WithCarry(out, false);
+}
+
+void RecordingInterrupts::PassDosClockToBios() {
+    if (bios.fails) {
+        return;  // the BIOS refuses the sets; DOS does not look
+    }
+    bios.hours = dos.hours;
+    bios.minutes = dos.minutes;
+    bios.seconds = dos.seconds;
+    bios.daylight = 0;
+    bios.century = dos.year / 100;
+    bios.year = dos.year % 100;
+    bios.month = dos.month;
+    bios.day = dos.day;
 }
 
 Registers RecordingInterrupts::AnswerDos(const Registers& in) {
     Registers out = in;
     switch (HighByte(in.ax)) {
         case service::dosCurrentDrive:
-            platform::SetLowByte(out.ax, static_cast<std::uint8_t>(currentDrive));
-            return out;
+            SetLowByte(out.ax, static_cast<std::uint8_t>(currentDrive() - 'A'));
+            break;
         case service::dosGetDate:
             out.cx = static_cast<std::uint16_t>(dos.year);
             out.dx =
                 MakeWord(static_cast<std::uint8_t>(dos.month), static_cast<std::uint8_t>(dos.day));
-            platform::SetLowByte(out.ax, static_cast<std::uint8_t>(dos.dayOfWeek));
-            return out;
-        case service::dosSetDate:
-            if (dos.refusesSet) {
-                platform::SetLowByte(out.ax, kRefused);
-                return out;
+            SetLowByte(out.ax, static_cast<std::uint8_t>(WeekdayOf(dos.year, dos.month, dos.day)));
+            break;
+        case service::dosSetDate: {
+            const int year = in.cx;
+            const int month = HighByte(in.dx);
+            const int day = LowByte(in.dx);
+            const bool accepted = IsSettableDate(year, month, day) &&
+                                  !(dos.refusesYearsAfter1999 && year > kLastYearOf1900s);
+            if (accepted) {
+                dos.year = year;
+                dos.month = month;
+                dos.day = day;
+                PassDosClockToBios();
             }
-            dos.year = in.cx;
-            dos.month = HighByte(in.dx);
-            dos.day = LowByte(in.dx);
-            platform::SetLowByte(out.ax, 0);
-            return out;
+            SetLowByte(out.ax, accepted ? kSetAccepted : kSetRefused);
+            break;
+        }
         case service::dosGetTime:
             out.cx = MakeWord(static_cast<std::uint8_t>(dos.hours),
                               static_cast<std::uint8_t>(dos.minutes));
             out.dx = MakeWord(static_cast<std::uint8_t>(dos.seconds),
                               static_cast<std::uint8_t>(dos.hundredths));
-            return out;
-        case service::dosSetTime:
-            if (dos.refusesSet) {
-                platform::SetLowByte(out.ax, kRefused);
-                return out;
+            break;
+        case service::dosSetTime: {
+            const int hours = HighByte(in.cx);
+            const int minutes = LowByte(in.cx);
+            const int seconds = HighByte(in.dx);
+            const int hundredths = LowByte(in.dx);
+            const bool accepted = IsSettableTime(hours, minutes, seconds, hundredths);
+            if (accepted) {
+                dos.hours = hours;
+                dos.minutes = minutes;
+                dos.seconds = seconds;
+                dos.hundredths = hundredths;
+                PassDosClockToBios();
             }
-            dos.hours = HighByte(in.cx);
-            dos.minutes = LowByte(in.cx);
-            dos.seconds = HighByte(in.dx);
-            dos.hundredths = LowByte(in.dx);
-            platform::SetLowByte(out.ax, 0);
-            return out;
+            SetLowByte(out.ax, accepted ? kSetAccepted : kSetRefused);
+            break;
+        }
         case service::dosVersion:
             out.ax = MakeWord(dosMinor, dosMajor);
-            return out;
+            out.bx = MakeWord(kOemNumber, 0);
+            out.cx = 0;
+            break;
         default:
-            return out;
+            SetLowByte(out.ax, 0);
+            break;
     }
+    return out;
 }
 
 }  // namespace horvil::testing

@@ -2,10 +2,28 @@
 // and its full register records in and out.
 //
 // A call is answered by the handler set for its vector and AH, else by a
-// simple clock model: a BIOS clock (INT 1Ah 02h-05h, BCD in the registers) and
-// a DOS clock (INT 21h 2Ah-2Dh) kept apart, so a test sees exactly what each
-// set wrote. DOS 19h answers the current drive, 30h the version. Any other
-// call comes back unchanged.
+// clock model that answers as the simulated PC does (the interrupts contract
+// holds the two together):
+// - INT 1Ah, the BIOS clock in BCD: 02h reads the time (DL the daylight
+//   flag), 04h the date, AH 0 and AL = CH after both; 03h and 05h set them,
+//   AL the status register B they leave (24-hour mode, the daylight flag).
+//   CF is clear when the service did its work; a BIOS whose clock `fails`
+//   sets CF and changes nothing. Any other function sets CF.
+// - INT 21h, DOS's own clock in plain numbers: 2Ah reads the date with AL
+//   the weekday (0 for Sunday), 2Ch the time; 2Bh takes 1980-01-01 to
+//   2099-12-31 with the months' real lengths, 2Dh a valid time, each AL =
+//   00h, else AL = FFh and nothing changes. An accepted set is passed on to
+//   the BIOS clock as DOS passes it (the time, then the date with the
+//   century of the year; the daylight flag cleared). 19h gives the current
+//   drive the `currentDrive` query names, 30h the version (BH FFh, BL:CX 0);
+//   any other function leaves AL = 00h.
+// - Any other vector comes back as it came, with CF set.
+//
+// What it leaves out: the clocks stand still (nothing runs between calls,
+// no midnight), DOS keeps the hundredths exactly as set (the machine's tick
+// count rounds them), the BIOS tick count (00h, 01h) is not there, values
+// are kept as numbers (BCD digits that are not decimal do not read back as
+// written), and no profile's century rules apply.
 #pragma once
 
 #include <cstdint>
@@ -42,19 +60,18 @@ struct FakeBiosClock {
     int minutes = 59;
     int seconds = 55;
     int daylight = 0;    // DL of 02h
-    bool fails = false;  // the reads return with carry set
+    bool fails = false;  // its clock does not work: every service sets CF
 };
 
 struct FakeDosClock {
     int year = 1999;
     int month = 12;
     int day = 31;
-    int dayOfWeek = 5;
     int hours = 23;
     int minutes = 59;
     int seconds = 55;
     int hundredths = 0;
-    bool refusesSet = false;  // 2Bh and 2Dh answer AL = FFh and change nothing
+    bool refusesYearsAfter1999 = false;  // 2Bh refuses them, as a profile's DOS may
 };
 
 struct InterruptCall {
@@ -71,7 +88,8 @@ public:
 
     FakeBiosClock bios;
     FakeDosClock dos;
-    int currentDrive = 2;  // 0 = A:, so C:
+    // The current drive's letter for 19h; C: unless set (a FakePc asks its files).
+    std::function<char()> currentDrive = [] { return 'C'; };
     std::uint8_t dosMajor = 6;
     std::uint8_t dosMinor = 22;
 
@@ -80,6 +98,8 @@ public:
         handlers_[{vector, ah}] = std::move(handler);
     }
     const std::vector<InterruptCall>& calls() const { return calls_; }
+    // The registers given to every call of `vector` with this AH, in order.
+    std::vector<platform::Registers> CallsOf(std::uint8_t vector, std::uint8_t ah) const;
     void ClearCalls() { calls_.clear(); }
 
     // The answer of the clock model alone, without recording.
@@ -91,6 +111,8 @@ protected:
 private:
     platform::Registers AnswerBios(const platform::Registers& in);
     platform::Registers AnswerDos(const platform::Registers& in);
+    // DOS writing its clock into the BIOS clock after a set.
+    void PassDosClockToBios();
 
     std::map<std::pair<std::uint8_t, std::uint8_t>, Handler> handlers_;
     std::vector<InterruptCall> calls_;

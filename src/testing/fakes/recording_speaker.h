@@ -1,7 +1,19 @@
-// The PC speaker and the printer LPT1 for unit tests: every note and every
-// line sent is recorded; the printer can be switched to fail.
+// The PC speaker and the printer LPT1 for unit tests.
+//
+// The speaker records every note. What it leaves out: no sound, and no time
+// passes for a note (the machine's headless speaker lets the note's ticks
+// pass on machine time).
+//
+// The printer records every line and byte it is sent and behaves as the
+// machine's LPT1 does (the printer contract holds the two together): nothing is
+// printed before Open or after Close, a line ends in CR LF, and Close fails
+// when the printer is not open. It can be switched to fail (a printer that is
+// off line, or none), at once or from a given line on, and a hook sees every
+// operation as it is made, so a test can look at the screen at that moment.
+// What it leaves out: no file, no spooler, no job.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +47,10 @@ public:
 
     // While set, every operation fails and nothing is printed.
     bool failing = false;
+    // The printer starts failing when sent this line (counted from 1; 0: never).
+    int failFromLine = 0;
+    // Called at every operation (Open, SendLine, Send, Close) before it acts.
+    std::function<void()> onOperation;
     // The lines sent with SendLine, without their CR LF.
     const std::vector<std::string>& lines() const { return lines_; }
     // Every byte that reached the printer, CR LF included.
@@ -44,6 +60,7 @@ public:
 
 protected:
     bool DoOpen() override {
+        Note();
         if (failing) {
             return false;
         }
@@ -52,6 +69,10 @@ protected:
         return true;
     }
     bool DoSendLine(std::string_view bytes) override {
+        Note();
+        if (failFromLine > 0 && static_cast<int>(lines_.size()) + 1 >= failFromLine) {
+            failing = true;
+        }
         if (failing || !open_) {
             return false;
         }
@@ -61,6 +82,7 @@ protected:
         return true;
     }
     bool DoSend(std::string_view bytes) override {
+        Note();
         if (failing || !open_) {
             return false;
         }
@@ -68,7 +90,8 @@ protected:
         return true;
     }
     bool DoClose() override {
-        if (failing) {
+        Note();
+        if (failing || !open_) {
             return false;
         }
         open_ = false;
@@ -76,6 +99,12 @@ protected:
     }
 
 private:
+    void Note() {
+        if (onOperation) {
+            onOperation();
+        }
+    }
+
     std::vector<std::string> lines_;
     std::string output_;
     bool open_ = false;

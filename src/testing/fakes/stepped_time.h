@@ -1,5 +1,8 @@
-// A time base for unit tests: it moves only by the fixed cost set for each
-// kind of platform call, and when the test advances it.
+// The real time of a program start for unit tests: it stands still until the
+// test moves it, or moves by a fixed cost set for each kind of platform call.
+//
+// Unlike the machine's time bases it never runs by itself: no host clock, no
+// speed factor, nothing between two calls unless a cost is set.
 #pragma once
 
 #include <array>
@@ -18,6 +21,8 @@ public:
     void SetCost(platform::CallKind kind, std::chrono::microseconds cost) {
         costs_[Slot(kind)] = cost;
     }
+    // The same cost for every kind of call.
+    void SetCostOfEveryCall(std::chrono::microseconds cost) { costs_.fill(cost); }
     void Advance(std::chrono::microseconds amount) { now_ += amount; }
 
 private:

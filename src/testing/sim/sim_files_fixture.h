@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/call_gate.h"
 #include "platform/sim/dos/sim_files.h"
+#include "testing/fakes/fake_gate.h"
 
 namespace horvil::platform {
 inline void PrintTo(FileError error, std::ostream* out) {
@@ -26,12 +25,6 @@ inline void PrintTo(FileError error, std::ostream* out) {
 namespace horvil::sim::testing {
 
 namespace fs = std::filesystem;
-
-class NoTime final : public platform::RealTime {
-public:
-    std::chrono::microseconds Elapsed() const override { return std::chrono::microseconds{0}; }
-    void Spend(platform::CallKind) override {}
-};
 
 inline void WriteHostFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -95,7 +88,7 @@ protected:
     SimFiles& Files(Drives drives = {}) {
         files_.reset();
         drives.MapFolder('C', DriveC());
-        files_ = std::make_unique<SimFiles>(gate_, std::move(drives));
+        files_ = std::make_unique<SimFiles>(gate_.gate, std::move(drives));
         return *files_;
     }
 
@@ -138,9 +131,7 @@ protected:
 
 private:
     fs::path root_;
-    NoTime time_;
-    platform::TickDelivery ticks_;
-    platform::CallGate gate_{time_, ticks_};
+    horvil::testing::FakeGate gate_;
     std::unique_ptr<SimFiles> files_;
 };
 

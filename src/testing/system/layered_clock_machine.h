@@ -3,8 +3,9 @@
 // calendar that runs with the machine's real time; the BIOS services read
 // and set the chip; the operating system keeps its own clock that runs with
 // the same time and passes its sets on to the chip. Each way a layer may
-// mishandle the year 2000 is a switch. Everything else of the machine (the
-// screen, the keyboard, files, the environment) is a FakePc's.
+// mishandle the year 2000 is a switch. The machine is a FakePc: its ports
+// read the chip's clock and its interrupt handlers are the layers; the rest
+// (the screen, the keyboard, files, the environment) is the fake's own.
 #pragma once
 
 #include <chrono>
@@ -13,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupts.h"
 #include "platform/pc.h"
-#include "platform/ports.h"
 #include "platform/registers.h"
 #include "testing/fakes/fake_pc.h"
 
@@ -133,20 +132,16 @@ private:
     std::chrono::microseconds syncedAt_;
 };
 
-// The layered machine. The `pc()` shares every service but the ports and
-// the interrupts with `fake`.
+// The layered machine: a FakePc whose chip registers come from the chip's
+// running clock and whose clock services (INT 1Ah 02h-05h, INT 21h 2Ah-2Dh)
+// are answered by the layers, through the fake's own ports and interrupts.
 class LayeredClockMachine {
 public:
     LayeredClockMachine(Moment start, ClockBehaviour behaviour)
         : behaviour_(behaviour),
           chip_(fake.time, start, behaviour.chipCarriesCentury, true),
           dos_(fake.time, start, true, behaviour.dosCountsDays),
-          biosStill_(start),
-          ports_(*this),
-          interrupts_(*this),
-          pc_{ports_,           interrupts_,   fake.memory, fake.files,
-              fake.environment, fake.commands, fake.screen, fake.keyboard,
-              fake.speaker,     fake.printer,  fake.gate} {
+          biosStill_(start) {
         // Every call lets a millisecond of machine time pass, so that wait
         // loops see the clocks run.
         for (auto kind : {platform::CallKind::keyboardPoll, platform::CallKind::portAccess,
@@ -154,61 +149,38 @@ public:
                           platform::CallKind::fileOperation, platform::CallKind::other}) {
             fake.time.SetCost(kind, std::chrono::milliseconds(1));
         }
+        fake.ports.beforeDataRead = [this](std::uint8_t reg) {
+            fake.ports.SetRegister(reg, ChipRegister(reg));
+        };
+        for (std::uint8_t function : {service::biosReadTime, service::biosSetTime,
+                                      service::biosReadDate, service::biosSetDate}) {
+            fake.interrupts.SetHandler(
+                platform::kBiosClockInterrupt, function,
+                [this](const platform::Registers& in) { return AnswerBios(in); });
+        }
+        for (std::uint8_t function :
+             {service::dosGetDate, service::dosSetDate, service::dosGetTime, service::dosSetTime}) {
+            fake.interrupts.SetHandler(
+                platform::kDosInterrupt, function,
+                [this](const platform::Registers& in) { return AnswerDos(in); });
+        }
     }
     LayeredClockMachine(const LayeredClockMachine&) = delete;
     LayeredClockMachine& operator=(const LayeredClockMachine&) = delete;
 
     FakePc fake;
 
-    platform::Pc& pc() { return pc_; }
+    platform::Pc& pc() { return fake.pc(); }
     Moment& chip() { return chip_.Now(); }
     Moment& dos() { return dos_.Now(); }
     // Every interrupt call, in order.
-    const std::vector<InterruptCall>& calls() const { return calls_; }
+    const std::vector<InterruptCall>& calls() const { return fake.interrupts.calls(); }
     // Writes to the chip's data port (the system only reads the chip).
-    int chipWrites() const { return chipWrites_; }
+    int chipWrites() const { return fake.ports.DataWrites(); }
 
 private:
     static std::uint8_t Bcd(int value) { return ToBcd(value); }
     static int Plain(std::uint8_t bcd) { return FromBcd(bcd); }
-
-    class ChipPorts final : public platform::Ports {
-    public:
-        explicit ChipPorts(LayeredClockMachine& m) : Ports(m.fake.gate), m_(m) {}
-
-    protected:
-        std::uint8_t DoIn(std::uint16_t port) override {
-            return port == platform::kCmosDataPort ? m_.ChipRegister(index_) : 0xFF;
-        }
-        void DoOut(std::uint16_t port, std::uint8_t value) override {
-            if (port == platform::kCmosIndexPort) {
-                index_ = static_cast<std::uint8_t>(value & 0x7F);
-            } else if (port == platform::kCmosDataPort) {
-                ++m_.chipWrites_;
-            }
-        }
-
-    private:
-        LayeredClockMachine& m_;
-        std::uint8_t index_ = 0;
-    };
-
-    class ClockServices final : public platform::Interrupts {
-    public:
-        explicit ClockServices(LayeredClockMachine& m) : Interrupts(m.fake.gate), m_(m) {}
-
-    protected:
-        platform::Registers DoCall(std::uint8_t vector, const platform::Registers& in) override {
-            platform::Registers out = vector == platform::kBiosClockInterrupt ? m_.AnswerBios(in)
-                                      : vector == platform::kDosInterrupt     ? m_.AnswerDos(in)
-                                                                              : in;
-            m_.calls_.push_back({vector, in, out});
-            return out;
-        }
-
-    private:
-        LayeredClockMachine& m_;
-    };
 
     std::uint8_t ChipRegister(std::uint8_t reg) {
         const Moment& now = chip_.Now();
@@ -330,9 +302,6 @@ private:
                 platform::SetLowByte(out.ax, 0);
                 break;
             }
-            case service::dosCurrentDrive:
-                platform::SetLowByte(out.ax, 2);
-                break;
             default:
                 break;
         }
@@ -343,11 +312,6 @@ private:
     RunningClock chip_;
     RunningClock dos_;
     Moment biosStill_;
-    ChipPorts ports_;
-    ClockServices interrupts_;
-    std::vector<InterruptCall> calls_;
-    int chipWrites_ = 0;
-    platform::Pc pc_;
 };
 
 }  // namespace horvil::testing

@@ -10,6 +10,7 @@
 #include "platform/term/term_keyboard.h"
 #include "platform/term/terminal.h"
 #include "platform/text_buffer.h"
+#include "testing/fakes/fake_gate.h"
 #include "testing/term/pty_harness.h"
 
 namespace horvil::term::testing {
@@ -20,10 +21,8 @@ inline constexpr int kProbeNoTerminal = 2;
 inline constexpr int kProbeTerminalGone = 3;
 
 struct ProbeMachine {
-    StillTime time;
-    platform::TickDelivery ticks;
-    platform::CallGate gate{time, ticks};
-    platform::TextBuffer buffer{gate};
+    horvil::testing::FakeGate gate;
+    platform::TextBuffer buffer{gate.gate};
 };
 
 // `paint` fills the buffer before the terminal starts; `onKey` sees every key
@@ -39,7 +38,7 @@ inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
         return kProbeNoTerminal;
     }
     Renderer renderer(*start.terminal, machine.buffer);
-    TermKeyboard keyboard(machine.gate, renderer);
+    TermKeyboard keyboard(machine.gate.gate, renderer);
     for (;;) {
         const std::optional<platform::KeyPress> key = keyboard.Poll();
         if (keyboard.terminalGone()) {

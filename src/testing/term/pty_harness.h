@@ -24,16 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/call_gate.h"
-
 namespace horvil::term::testing {
-
-// A time base where no time passes by itself.
-class StillTime final : public platform::RealTime {
-public:
-    std::chrono::microseconds Elapsed() const override { return std::chrono::microseconds(0); }
-    void Spend(platform::CallKind) override {}
-};
 
 // An environment variable for the child: a value, or unset.
 using EnvironmentSetting = std::pair<std::string, std::optional<std::string>>;

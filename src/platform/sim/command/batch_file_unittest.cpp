@@ -4,13 +4,15 @@
 
 #include "platform/program_end.h"
 #include "platform/sim/command/command_interpreter.h"
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/in_memory_files.h"
+#include "testing/sim/command_machine.h"
 
 namespace horvil::sim {
 namespace {
 
-using testing::FakeGate;
-using testing::MapFiles;
+using horvil::testing::FakeGate;
+using horvil::testing::InMemoryFiles;
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
     std::string text;
@@ -28,10 +30,10 @@ protected:
 
 TEST_F(BatchTest, SmallAutoexecRunsEveryKindOfLine) {
     files.AddDirectory("A:\\DATA");
-    files.AddFile("C:\\AUTOEXEC.BAT",
-                  Lines({"@echo off", "Rem the machine's own start", "Set Y2KXORG=TRUE", ":START",
-                         "a:", "cd \\DATA", "c:", "cd \\Y2K", "Horvil.exe /AQ REPORT1.RPT",
-                         "mode con: cols=80", "echo done"}));
+    files.Put("C:\\AUTOEXEC.BAT",
+              Lines({"@echo off", "Rem the machine's own start", "Set Y2KXORG=TRUE", ":START",
+                     "a:", "cd \\DATA", "c:", "cd \\Y2K", "Horvil.exe /AQ REPORT1.RPT",
+                     "mode con: cols=80", "echo done"}));
     EXPECT_EQ(Boot(), 0);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].programPath, "C:\\Y2K\\Horvil.exe");
@@ -46,9 +48,9 @@ TEST_F(BatchTest, SmallAutoexecRunsEveryKindOfLine) {
 }
 
 TEST_F(BatchTest, LinesAreShownAfterThePromptUntilEchoIsOff) {
-    files.AddFile("C:\\AUTOEXEC.BAT",
-                  Lines({"rem first", "  cd \\Y2K", ":label", "@rem hidden", "", "echo off",
-                         "rem not shown", "echo on", "rem shown again", "@echo off"}));
+    files.Put("C:\\AUTOEXEC.BAT",
+              Lines({"rem first", "  cd \\Y2K", ":label", "@rem hidden", "", "echo off",
+                     "rem not shown", "echo on", "rem shown again", "@echo off"}));
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(),
               "C:\\>rem first\n"
@@ -68,7 +70,7 @@ TEST_F(BatchTest, GeneratedAutoexecWithFillerLinesRunsItsProgramLine) {
     const std::string program = "Horvil.exe /C /L -FB";
     text += program + "\r\n";
     ASSERT_GT(text.find(program), 13000u);
-    files.AddFile("C:\\AUTOEXEC.BAT", text);
+    files.Put("C:\\AUTOEXEC.BAT", text);
     EXPECT_EQ(Boot(), 0);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].programPath, "C:\\Y2K\\Horvil.exe");
@@ -77,8 +79,8 @@ TEST_F(BatchTest, GeneratedAutoexecWithFillerLinesRunsItsProgramLine) {
 }
 
 TEST_F(BatchTest, ProgramLineWithoutArgumentsKeepsItsBlank) {
-    files.AddFile("C:\\AUTOEXEC.BAT",
-                  Lines({"@echo off", "cd \\Y2K", "Set Y2KXORG=TRUE", "Horvil.exe "}));
+    files.Put("C:\\AUTOEXEC.BAT",
+              Lines({"@echo off", "cd \\Y2K", "Set Y2KXORG=TRUE", "Horvil.exe "}));
     EXPECT_EQ(Boot(), 0);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].commandTail, " ");
@@ -92,9 +94,9 @@ TEST_F(BatchTest, ReplacedBatchFileGoesOnAtTheSameByteOffset) {
         generated += std::string(64, ':') + "\r\n";
     }
     generated += Lines({"Horvil.exe -FB", "echo generated file goes on"});
-    files.AddFile("C:\\AUTOEXEC.BAT", generated);
+    files.Put("C:\\AUTOEXEC.BAT", generated);
     whileRunning = [this] {
-        files.AddFile("C:\\AUTOEXEC.BAT", Lines({"@echo off", "echo machine's own file"}));
+        files.Put("C:\\AUTOEXEC.BAT", Lines({"@echo off", "echo machine's own file"}));
     };
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(started.size(), 1u);
@@ -102,25 +104,25 @@ TEST_F(BatchTest, ReplacedBatchFileGoesOnAtTheSameByteOffset) {
 
     // A longer file goes on at the byte after the program line.
     const std::string first = Lines({"@echo off", "cd \\Y2K", "Horvil.exe"});
-    files.AddFile("C:\\AUTOEXEC.BAT", first);
+    files.Put("C:\\AUTOEXEC.BAT", first);
     whileRunning = [this, size = first.size()] {
-        files.AddFile("C:\\AUTOEXEC.BAT", std::string(size, 'x').replace(size - 2, 2, "\r\n") +
-                                              Lines({"echo read from the new file"}));
+        files.Put("C:\\AUTOEXEC.BAT", std::string(size, 'x').replace(size - 2, 2, "\r\n") +
+                                          Lines({"echo read from the new file"}));
     };
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "read from the new file\n");
 }
 
 TEST_F(BatchTest, DeletedBatchFileIsMissing) {
-    files.AddFile("C:\\AUTOEXEC.BAT", Lines({"@echo off", "cd \\Y2K", "Horvil", "echo after"}));
+    files.Put("C:\\AUTOEXEC.BAT", Lines({"@echo off", "cd \\Y2K", "Horvil", "echo after"}));
     whileRunning = [this] { files.Delete("C:\\AUTOEXEC.BAT"); };
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "Batch file missing\n");
 }
 
 TEST_F(BatchTest, RestartLineNeverReturns) {
-    files.AddFile("C:\\AUTOEXEC.BAT",
-                  Lines({"@echo off", "cd \\Y2K", "~Y2KBoot.Com", "echo not reached", "Horvil"}));
+    files.Put("C:\\AUTOEXEC.BAT",
+              Lines({"@echo off", "cd \\Y2K", "~Y2KBoot.Com", "echo not reached", "Horvil"}));
     EXPECT_THROW(Boot(), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
     EXPECT_EQ(screen.transcript(), "");
@@ -128,21 +130,21 @@ TEST_F(BatchTest, RestartLineNeverReturns) {
 }
 
 TEST_F(BatchTest, CtrlZEndsTheFile) {
-    files.AddFile("C:\\AUTOEXEC.BAT", "@echo off\r\necho one\r\necho two\x1A\r\necho three\r\n");
+    files.Put("C:\\AUTOEXEC.BAT", "@echo off\r\necho one\r\necho two\x1A\r\necho three\r\n");
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "one\ntwo\n");
 }
 
 TEST_F(BatchTest, LastLineWithoutLineEndAndBareLineFeeds) {
-    files.AddFile("C:\\AUTOEXEC.BAT", "@echo off\necho one\necho two");
+    files.Put("C:\\AUTOEXEC.BAT", "@echo off\necho one\necho two");
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "one\ntwo\n");
 }
 
 TEST_F(BatchTest, ParametersAndVariablesAreReplaced) {
-    files.AddFile("C:\\Y2K\\RUN.BAT",
-                  Lines({"@echo off", "echo %0 [%1] [%2] [%3] 100%% %y2kxorg% %NONE%.", "cd \\Y2K",
-                         "Horvil %1 %2"}));
+    files.Put("C:\\Y2K\\RUN.BAT",
+              Lines({"@echo off", "echo %0 [%1] [%2] [%3] 100%% %y2kxorg% %NONE%.", "cd \\Y2K",
+                     "Horvil %1 %2"}));
     environment.Set("Y2KXORG", "TRUE");
     EXPECT_EQ(commands.Run("C:\\Y2K\\run /C,REPORT1.RPT"), 0);
     EXPECT_EQ(screen.transcript(), "C:\\Y2K\\run [/C] [REPORT1.RPT] [] 100% TRUE .\n");
@@ -151,18 +153,18 @@ TEST_F(BatchTest, ParametersAndVariablesAreReplaced) {
 }
 
 TEST_F(BatchTest, AnotherBatchFileTakesThePlaceOfThisOne) {
-    files.AddFile("C:\\Y2K\\SECOND.BAT", Lines({"@echo off", "echo in second"}));
-    files.AddFile("C:\\AUTOEXEC.BAT", Lines({"@echo off", "call C:\\Y2K\\second", "echo after call",
-                                             "C:\\Y2K\\second", "echo after chain"}));
+    files.Put("C:\\Y2K\\SECOND.BAT", Lines({"@echo off", "echo in second"}));
+    files.Put("C:\\AUTOEXEC.BAT", Lines({"@echo off", "call C:\\Y2K\\second", "echo after call",
+                                         "C:\\Y2K\\second", "echo after chain"}));
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "in second\nafter call\nin second\n");
 }
 
 TEST(BatchLineReaderTest, ReadsLinesOfAnyLength) {
     FakeGate gate;
-    MapFiles files{gate.gate};
+    InMemoryFiles files{gate.gate};
     const std::string longLine(20000, 'L');
-    files.AddFile("C:\\LONG.BAT", longLine + "\r\n\r\nshort");
+    files.Put("C:\\LONG.BAT", longLine + "\r\n\r\nshort");
     BatchLineReader reader(files, "C:\\LONG.BAT");
     EXPECT_EQ(reader.NextLine(), longLine);
     EXPECT_EQ(reader.NextLine(), "");

@@ -5,31 +5,34 @@
 #include <string>
 
 #include "platform/program_end.h"
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_memory.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/sim/command_machine.h"
 
 namespace horvil::sim {
 namespace {
 
-using testing::ByteMemory;
-using testing::FakeGate;
-using testing::TranscriptScreen;
+using horvil::testing::FakeGate;
+using horvil::testing::FakeMemory;
+using horvil::testing::FakeScreen;
 
 using testing::kRestartProgram;
 
 class ComProgramTest : public ::testing::Test {
 protected:
     FakeGate gate;
-    ByteMemory memory{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    FakeMemory memory{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 TEST_F(ComProgramTest, RestartProgramSetsTheWarmStartFlagAndRestarts) {
     EXPECT_THROW(RunComProgram(kRestartProgram, memory, screen), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
     // Exactly the two bytes of the flag word, low byte first.
-    ASSERT_EQ(memory.bytes.size(), 2u);
-    EXPECT_EQ((memory.bytes[{0x0040, 0x0072}]), 0x34);
-    EXPECT_EQ((memory.bytes[{0x0040, 0x0073}]), 0x12);
+    ASSERT_EQ(memory.writes().size(), 2u);
+    EXPECT_EQ(memory.Get({0x0040, 0x0072}), 0x34);
+    EXPECT_EQ(memory.Get({0x0040, 0x0073}), 0x12);
     EXPECT_EQ(screen.transcript(), "");
 }
 
@@ -77,8 +80,8 @@ std::vector<BrokenProgram> BrokenPrograms() {
 TEST_F(ComProgramTest, AnyOtherProgramComesBackWithItsMessage) {
     for (const auto& program : BrokenPrograms()) {
         SCOPED_TRACE(program.what);
-        ByteMemory bytes{gate.gate};
-        TranscriptScreen shown{gate.gate};
+        FakeMemory bytes{gate.gate};
+        FakeScreen shown{gate.gate};
         int level = 0;
         EXPECT_NO_THROW(level = RunComProgram(program.bytes, bytes, shown));
         EXPECT_NE(level, 0);
@@ -111,7 +114,7 @@ TEST_F(ComProgramTest, FileLargerThanASegmentIsNotRun) {
     std::string program = kRestartProgram + std::string(kComMaxSize, '\x90');
     EXPECT_NE(RunComProgram(program, memory, screen), 0);
     EXPECT_EQ(screen.transcript(), "Program too big to fit in memory\n");
-    EXPECT_TRUE(memory.bytes.empty());
+    EXPECT_TRUE(memory.writes().empty());
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 
 #include <string>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/fakes/in_memory_files.h"
 
 namespace horvil::sim {
 namespace {
 
-using testing::FakeGate;
-using testing::MapFiles;
-using testing::TranscriptScreen;
+using horvil::testing::FakeGate;
+using horvil::testing::FakeScreen;
+using horvil::testing::InMemoryFiles;
 
 // Every byte value, line ends and a Ctrl-Z in the middle: a copy must keep
 // them all.
@@ -26,16 +28,17 @@ std::string AllBytes() {
 class CopyTest : public ::testing::Test {
 protected:
     CopyTest() {
+        files.AddDrive('A');
         files.AddDirectory("C:\\Y2K");
         files.AddDirectory("C:\\TEMP");
-        files.AddFile("C:\\Y2K\\HORVIL.EXE", AllBytes());
+        files.Put("C:\\Y2K\\HORVIL.EXE", AllBytes());
         files.ChangeDirectory("\\Y2K");
     }
     int Copy(std::string_view arguments) { return RunCopyCommand(files, screen, arguments); }
 
     FakeGate gate;
-    MapFiles files{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    InMemoryFiles files{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 constexpr std::string_view kCopied = "        1 file(s) copied\n";
@@ -57,17 +60,18 @@ TEST_F(CopyTest, CopiesTheBytesExactlyToEveryFormOfDestination) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        MapFiles fresh{gate.gate};
+        InMemoryFiles fresh{gate.gate};
+        fresh.AddDrive('A');
         fresh.AddDirectory("C:\\Y2K");
         fresh.AddDirectory("C:\\TEMP");
-        fresh.AddFile("C:\\Y2K\\HORVIL.EXE", AllBytes());
+        fresh.Put("C:\\Y2K\\HORVIL.EXE", AllBytes());
         fresh.ChangeDirectory("\\Y2K");
-        TranscriptScreen shown{gate.gate};
+        FakeScreen shown{gate.gate};
         EXPECT_EQ(RunCopyCommand(fresh, shown, c.arguments), kCopyDone);
         EXPECT_EQ(shown.transcript(), kCopied);
-        ASSERT_TRUE(fresh.HasFile(c.created));
-        EXPECT_EQ(fresh.FileBytes(c.created), AllBytes());
-        EXPECT_EQ(fresh.files().size(), 2u);
+        ASSERT_TRUE(fresh.Exists(c.created));
+        EXPECT_EQ(fresh.Content(c.created), AllBytes());
+        EXPECT_EQ(fresh.Contents().size(), 2u);
         // Telling a directory from a file leaves the current places alone.
         EXPECT_EQ(fresh.CurrentDrive(), 'C');
         EXPECT_EQ(fresh.CurrentDirectory('C').value(), "\\Y2K");
@@ -76,21 +80,20 @@ TEST_F(CopyTest, CopiesTheBytesExactlyToEveryFormOfDestination) {
 }
 
 TEST_F(CopyTest, ReplacesAnExistingFileWhole) {
-    files.AddFile("C:\\TEMP\\HORVIL.EXE", std::string(5000, 'x'));
+    files.Put("C:\\TEMP\\HORVIL.EXE", std::string(5000, 'x'));
     EXPECT_EQ(Copy("HORVIL.EXE C:\\TEMP"), kCopyDone);
-    EXPECT_EQ(files.FileBytes("C:\\TEMP\\HORVIL.EXE"), AllBytes());
+    EXPECT_EQ(files.Content("C:\\TEMP\\HORVIL.EXE"), AllBytes());
 }
 
 TEST_F(CopyTest, NamesWithShellCharactersThatDosHoldsAreCopiedAsNames) {
     for (const char* name : {"A&B.TXT", "$(TOUCH).TXT", "`ID`.TXT", "$HOME", "A'B.TXT"}) {
         SCOPED_TRACE(name);
         const std::string source = std::string("C:\\Y2K\\") + name;
-        files.AddFile(source, std::string("bytes of ") + name);
+        files.Put(source, std::string("bytes of ") + name);
         screen.ClearTranscript();
         EXPECT_EQ(Copy(source + " C:\\TEMP"), kCopyDone);
         EXPECT_EQ(screen.transcript(), kCopied);
-        EXPECT_EQ(files.FileBytes(std::string("C:\\TEMP\\") + name),
-                  std::string("bytes of ") + name);
+        EXPECT_EQ(files.Content(std::string("C:\\TEMP\\") + name), std::string("bytes of ") + name);
     }
 }
 
@@ -99,12 +102,12 @@ TEST_F(CopyTest, NamesThatDosRefusesCreateNothing) {
         const char* arguments;
         const char* output;
     };
-    // The fake file layer would take these names; the command must not pass
-    // them on.
-    files.AddFile("C:\\Y2K\\A;B.TXT", "semicolon");
-    files.AddFile("C:\\Y2K\\A|B.TXT", "pipe");
-    files.AddFile("C:\\Y2K\\A>B.TXT", "greater");
-    files.AddFile("C:\\Y2K\\MY FILE.TXT", "blank");
+    // A drive folder may hold these names, though no DOS path reaches them;
+    // the command must not pass them on.
+    files.Put("C:\\Y2K\\A;B.TXT", "semicolon");
+    files.Put("C:\\Y2K\\A|B.TXT", "pipe");
+    files.Put("C:\\Y2K\\A>B.TXT", "greater");
+    files.Put("C:\\Y2K\\MY FILE.TXT", "blank");
     const Case cases[] = {
         {"A;B.TXT C:\\TEMP", "File not found - A;B.TXT\n        0 file(s) copied\n"},
         {"A|B.TXT C:\\TEMP", "File not found - A|B.TXT\n        0 file(s) copied\n"},
@@ -118,13 +121,13 @@ TEST_F(CopyTest, NamesThatDosRefusesCreateNothing) {
          "File not found - HORVIL.EXE+HORVIL.EXE\n"
          "        0 file(s) copied\n"},
     };
-    const auto before = files.files();
+    const auto before = files.Contents();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         screen.ClearTranscript();
         EXPECT_EQ(Copy(c.arguments), kCopyFailed);
         EXPECT_EQ(screen.transcript(), c.output);
-        EXPECT_EQ(files.files(), before);
+        EXPECT_EQ(files.Contents(), before);
     }
     for (const auto& opened : files.opened()) {
         EXPECT_EQ(opened.find_first_of(";|> "), std::string::npos) << opened;
@@ -135,7 +138,7 @@ TEST_F(CopyTest, MissingSourceCopiesNothing) {
     EXPECT_EQ(Copy("NOPE.TXT C:\\TEMP"), kCopyFailed);
     EXPECT_EQ(screen.transcript(),
               std::string("File not found - NOPE.TXT\n") + std::string(kNoneCopied));
-    EXPECT_FALSE(files.HasFile("C:\\TEMP\\NOPE.TXT"));
+    EXPECT_FALSE(files.Exists("C:\\TEMP\\NOPE.TXT"));
     screen.ClearTranscript();
     EXPECT_EQ(Copy("C:\\NODIR\\HORVIL.EXE C:\\TEMP"), kCopyFailed);
     EXPECT_EQ(screen.transcript(),
@@ -154,14 +157,14 @@ TEST_F(CopyTest, CopyOntoItselfLeavesTheFileAlone) {
         EXPECT_EQ(Copy(arguments), kCopyFailed);
         EXPECT_EQ(screen.transcript(),
                   std::string("File cannot be copied onto itself\n") + std::string(kNoneCopied));
-        EXPECT_EQ(files.FileBytes("C:\\Y2K\\HORVIL.EXE"), AllBytes());
+        EXPECT_EQ(files.Content("C:\\Y2K\\HORVIL.EXE"), AllBytes());
     }
 }
 
 TEST_F(CopyTest, NoDestinationMeansTheCurrentDirectory) {
     files.ChangeDirectory("\\TEMP");
     EXPECT_EQ(Copy("\\Y2K\\HORVIL.EXE"), kCopyDone);
-    EXPECT_EQ(files.FileBytes("C:\\TEMP\\HORVIL.EXE"), AllBytes());
+    EXPECT_EQ(files.Content("C:\\TEMP\\HORVIL.EXE"), AllBytes());
 }
 
 TEST_F(CopyTest, FailedWriteLeavesNoPartialFile) {
@@ -169,20 +172,20 @@ TEST_F(CopyTest, FailedWriteLeavesNoPartialFile) {
     EXPECT_EQ(Copy("HORVIL.EXE C:\\TEMP"), kCopyFailed);
     EXPECT_EQ(screen.transcript(),
               std::string("Insufficient disk space\n") + std::string(kNoneCopied));
-    EXPECT_FALSE(files.HasFile("C:\\TEMP\\HORVIL.EXE"));
+    EXPECT_FALSE(files.Exists("C:\\TEMP\\HORVIL.EXE"));
 }
 
 TEST_F(CopyTest, MissingDestinationDirectory) {
     EXPECT_EQ(Copy("HORVIL.EXE C:\\NODIR\\"), kCopyFailed);
     EXPECT_EQ(screen.transcript(), std::string("Path not found\n") + std::string(kNoneCopied));
-    EXPECT_EQ(files.files().size(), 1u);
+    EXPECT_EQ(files.Contents().size(), 1u);
 }
 
 TEST_F(CopyTest, ParameterErrors) {
     EXPECT_EQ(Copy(""), kCopyFailed);
     EXPECT_EQ(Copy("HORVIL.EXE C:\\TEMP /Q"), kCopyFailed);
     EXPECT_EQ(screen.transcript(), "Required parameter missing\nInvalid switch - /Q\n");
-    EXPECT_EQ(files.files().size(), 1u);
+    EXPECT_EQ(files.Contents().size(), 1u);
 }
 
 }  // namespace

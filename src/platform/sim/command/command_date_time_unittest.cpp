@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/fakes/queued_keyboard.h"
+#include "testing/fakes/recording_interrupts.h"
 
 namespace horvil::sim {
 namespace {
 
-using testing::DosClockInterrupts;
-using testing::FakeGate;
-using testing::KeysExhausted;
-using testing::ListKeyboard;
-using testing::TranscriptScreen;
+using horvil::testing::FakeGate;
+using horvil::testing::FakeScreen;
+using horvil::testing::KeyboardExhausted;
+using horvil::testing::QueuedKeyboard;
+using horvil::testing::RecordingInterrupts;
 
 constexpr std::uint8_t kSetDate = 0x2B;
 constexpr std::uint8_t kSetTime = 0x2D;
@@ -79,25 +82,27 @@ TEST(ParseTypedTimeTest, ReadsHoursMinutesSecondsHundredths) {
 
 class DateTimeCommandTest : public ::testing::Test {
 protected:
+    // DOS's clock at 1999-03-12 10:20:30.45, a Friday.
+    DateTimeCommandTest() { interrupts.dos = {1999, 3, 12, 10, 20, 30, 45}; }
     int Date(std::string_view arguments = "") {
-        return RunDateCommand(dos, keyboard, screen, arguments);
+        return RunDateCommand(interrupts, keyboard, screen, arguments);
     }
     int Time(std::string_view arguments = "") {
-        return RunTimeCommand(dos, keyboard, screen, arguments);
+        return RunTimeCommand(interrupts, keyboard, screen, arguments);
     }
 
     FakeGate gate;
-    DosClockInterrupts dos{gate.gate};
-    ListKeyboard keyboard{gate.gate};
-    TranscriptScreen screen{gate.gate};
+    RecordingInterrupts interrupts{gate.gate};
+    QueuedKeyboard keyboard{gate.gate};
+    FakeScreen screen{gate.gate};
 };
 
 TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
-    keyboard.Type("12-31-99\r");
+    keyboard.PushText("12-31-99\r");
     EXPECT_EQ(Date(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current date is Fri 03-12-1999\nEnter new date (mm-dd-yy): 12-31-99\n");
-    const auto sets = dos.CallsOf(kSetDate);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetDate);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].cx, 1999);
     EXPECT_EQ(sets[0].dx, 0x0C1F);  // DH month 12, DL day 31
@@ -105,37 +110,37 @@ TEST_F(DateTimeCommandTest, TypedDateSetsDos) {
 }
 
 TEST_F(DateTimeCommandTest, EnterAloneKeepsTheDate) {
-    keyboard.Type("\r");
+    keyboard.PushText("\r");
     EXPECT_EQ(Date(), 0);
-    EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
-    EXPECT_EQ(dos.year, 1999);
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).empty());
+    EXPECT_EQ(interrupts.dos.year, 1999);
     EXPECT_EQ(screen.transcript(), "Current date is Fri 03-12-1999\nEnter new date (mm-dd-yy): \n");
 }
 
 TEST_F(DateTimeCommandTest, InvalidDateAsksAgain) {
     // Unreadable, then a date DOS refuses (no February 30), then a good one.
-    keyboard.Type("13-01-99\r02-30-00\r2-29-2000\r");
+    keyboard.PushText("13-01-99\r02-30-00\r2-29-2000\r");
     EXPECT_EQ(Date(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current date is Fri 03-12-1999\n"
               "Enter new date (mm-dd-yy): 13-01-99\nInvalid date\n"
               "Enter new date (mm-dd-yy): 02-30-00\nInvalid date\n"
               "Enter new date (mm-dd-yy): 2-29-2000\n");
-    const auto sets = dos.CallsOf(kSetDate);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetDate);
     ASSERT_EQ(sets.size(), 2u);  // the unreadable one never reaches DOS
     EXPECT_EQ(sets[0].cx, 2000);
     EXPECT_EQ(sets[0].dx, 0x021E);
     EXPECT_EQ(sets[1].dx, 0x021D);
-    EXPECT_EQ(dos.year, 2000);
-    EXPECT_EQ(dos.month, 2);
-    EXPECT_EQ(dos.day, 29);
+    EXPECT_EQ(interrupts.dos.year, 2000);
+    EXPECT_EQ(interrupts.dos.month, 2);
+    EXPECT_EQ(interrupts.dos.day, 29);
 }
 
 TEST_F(DateTimeCommandTest, BackspaceTakesATypedCharacterBack) {
-    keyboard.Type("12-3x\b1-99\r");
+    keyboard.PushText("12-3x\b1-99\r");
     EXPECT_EQ(Date(), 0);
-    ASSERT_EQ(dos.CallsOf(kSetDate).size(), 1u);
-    EXPECT_EQ(dos.day, 31);
+    ASSERT_EQ(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).size(), 1u);
+    EXPECT_EQ(interrupts.dos.day, 31);
     const std::string row = screen.buffer().RowText(2);
     EXPECT_EQ(row.substr(0, 35), "Enter new date (mm-dd-yy): 12-31-99");
     EXPECT_EQ(row.find('x'), std::string::npos);
@@ -144,72 +149,71 @@ TEST_F(DateTimeCommandTest, BackspaceTakesATypedCharacterBack) {
 TEST_F(DateTimeCommandTest, DateOnTheCommandLineIsSetWithoutAsking) {
     EXPECT_EQ(Date("01-04-1980"), 0);
     EXPECT_EQ(screen.transcript(), "");
-    EXPECT_EQ(dos.year, 1980);
-    keyboard.Type("\r");
+    EXPECT_EQ(interrupts.dos.year, 1980);
+    keyboard.PushText("\r");
     EXPECT_EQ(Date("1-1-1979"), 0);  // DOS refuses years before 1980
     EXPECT_EQ(screen.transcript(), "Invalid date\nEnter new date (mm-dd-yy): \n");
-    EXPECT_EQ(dos.year, 1980);
+    EXPECT_EQ(interrupts.dos.year, 1980);
 }
 
 TEST_F(DateTimeCommandTest, ShowsTheWeekdayDosGives) {
-    dos.weekday = 0;
-    dos.year = 2000;
-    dos.month = 1;
-    dos.day = 2;
-    keyboard.Type("\r");
+    interrupts.dos.year = 2000;
+    interrupts.dos.month = 1;
+    interrupts.dos.day = 2;
+    keyboard.PushText("\r");
     Date();
     EXPECT_EQ(screen.transcript().substr(0, 31), "Current date is Sun 01-02-2000\n");
 }
 
 TEST_F(DateTimeCommandTest, TypedTimeSetsDos) {
-    keyboard.Type("23:59:55\r");
+    keyboard.PushText("23:59:55\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is 10:20:30.45\nEnter new time: 23:59:55\n");
-    const auto sets = dos.CallsOf(kSetTime);
+    const auto sets = interrupts.CallsOf(platform::kDosInterrupt, kSetTime);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].cx, 0x173B);  // CH 23, CL 59
     EXPECT_EQ(sets[0].dx, 0x3700);  // DH 55, DL 0
 }
 
 TEST_F(DateTimeCommandTest, TimeBeforeTenShowsABlankForTheTensDigit) {
-    dos.hours = 9;
-    dos.minutes = 5;
-    dos.seconds = 7;
-    dos.hundredths = 3;
-    keyboard.Type("\r");
+    interrupts.dos.hours = 9;
+    interrupts.dos.minutes = 5;
+    interrupts.dos.seconds = 7;
+    interrupts.dos.hundredths = 3;
+    keyboard.PushText("\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(), "Current time is  9:05:07.03\nEnter new time: \n");
-    EXPECT_TRUE(dos.CallsOf(kSetTime).empty());
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetTime).empty());
 }
 
 TEST_F(DateTimeCommandTest, InvalidTimeAsksAgain) {
-    keyboard.Type("25:00\r8:15\r");
+    keyboard.PushText("25:00\r8:15\r");
     EXPECT_EQ(Time(), 0);
     EXPECT_EQ(screen.transcript(),
               "Current time is 10:20:30.45\n"
               "Enter new time: 25:00\nInvalid time\n"
               "Enter new time: 8:15\n");
-    EXPECT_EQ(dos.hours, 8);
-    EXPECT_EQ(dos.minutes, 15);
-    EXPECT_EQ(dos.seconds, 0);
+    EXPECT_EQ(interrupts.dos.hours, 8);
+    EXPECT_EQ(interrupts.dos.minutes, 15);
+    EXPECT_EQ(interrupts.dos.seconds, 0);
 }
 
 TEST_F(DateTimeCommandTest, EscapeDropsTheTypedLine) {
-    keyboard.Type("99:99");
-    keyboard.Press({platform::ascii::escape, 0x01});
-    keyboard.Press({0, platform::scan::f1});  // extended keys are ignored
-    keyboard.Type("11:12\r");
+    keyboard.PushText("99:99");
+    keyboard.Push({platform::ascii::escape, 0x01});
+    keyboard.Push({0, platform::scan::f1});  // extended keys are ignored
+    keyboard.PushText("11:12\r");
     EXPECT_EQ(Time(), 0);
-    EXPECT_EQ(dos.hours, 11);
-    EXPECT_EQ(dos.minutes, 12);
+    EXPECT_EQ(interrupts.dos.hours, 11);
+    EXPECT_EQ(interrupts.dos.minutes, 12);
     EXPECT_EQ(screen.transcript(), "Current time is 10:20:30.45\nEnter new time: 99:99\\\n11:12\n");
 }
 
 TEST_F(DateTimeCommandTest, WaitsForTheOperator) {
     // Without Enter the command does not come back.
-    keyboard.Type("12-31-99");
-    EXPECT_THROW(Date(), KeysExhausted);
-    EXPECT_TRUE(dos.CallsOf(kSetDate).empty());
+    keyboard.PushText("12-31-99");
+    EXPECT_THROW(Date(), KeyboardExhausted);
+    EXPECT_TRUE(interrupts.CallsOf(platform::kDosInterrupt, kSetDate).empty());
 }
 
 }  // namespace

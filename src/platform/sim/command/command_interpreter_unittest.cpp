@@ -15,7 +15,7 @@
 #include <cstddef>
 
 #include "platform/program_end.h"
-#include "testing/sim/command_fakes.h"
+#include "testing/sim/command_machine.h"
 
 namespace horvil::sim {
 namespace {
@@ -71,11 +71,11 @@ TEST_F(InterpreterTest, CommandNamesAreCaseInsensitive) {
     EXPECT_EQ(Run("COPY C:\\Y2K\\HORVIL.EXE C:\\TEMP"), 0);
     EXPECT_EQ(Run("cOpY C:\\Y2K\\HORVIL.EXE C:\\TEMP\\B.EXE"), 0);
     EXPECT_EQ(screen.transcript(), "        1 file(s) copied\n        1 file(s) copied\n");
-    EXPECT_EQ(files.FileBytes("C:\\TEMP\\B.EXE"), "marker");
-    keyboard.Type("\r\r");
+    EXPECT_EQ(files.Content("C:\\TEMP\\B.EXE"), "marker");
+    keyboard.PushText("\r\r");
     EXPECT_EQ(Run("DATE"), 0);
     EXPECT_EQ(Run("tImE"), 0);
-    EXPECT_EQ(dos.calls.size(), 2u);
+    EXPECT_EQ(interrupts.calls().size(), 2u);
 }
 
 TEST_F(InterpreterTest, ExeStartsThroughTheLoaderWithTailAndEnvironment) {
@@ -113,14 +113,14 @@ TEST_F(InterpreterTest, RestartProgramRunsOnTheComInterpreter) {
     Run("cd \\Y2K");
     EXPECT_THROW(Run("~Y2KBoot.Com"), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
-    memory.bytes.clear();
+    memory.Clear();
     EXPECT_THROW(Run("C:\\Y2K\\~y2kboot"), platform::MachineRestart);
     EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
     EXPECT_TRUE(started.empty());
 }
 
 TEST_F(InterpreterTest, ComComesBeforeExeForABareName) {
-    files.AddFile("C:\\Y2K\\HORVIL.COM", std::string("\x90", 1));
+    files.Put("C:\\Y2K\\HORVIL.COM", std::string("\x90", 1));
     Run("cd \\Y2K");
     EXPECT_NE(Run("horvil"), 0);
     EXPECT_EQ(screen.transcript(), "Program ended: unsupported instruction at 1000:0100\n");
@@ -209,7 +209,7 @@ TEST_F(InterpreterTest, NoCommandStartsAHostProcess) {
     const char* const names[] = {"A;B.TXT",  "A|B.TXT", "A&B.TXT",    "$(TOUCH).TXT",
                                  "`ID`.TXT", "A>B.TXT", "MY FILE.TXT"};
     for (const char* name : names) {
-        files.AddFile(std::string("C:\\Y2K\\") + name, std::string("bytes of ") + name);
+        files.Put(std::string("C:\\Y2K\\") + name, std::string("bytes of ") + name);
     }
     const int result = RunWithoutNewProcesses([&] {
         for (const char* name : names) {
@@ -221,21 +221,21 @@ TEST_F(InterpreterTest, NoCommandStartsAHostProcess) {
               "x | touch PWNED", "sh -c 'touch PWNED'", "/bin/sh", "cmd /c dir", "format c:"}) {
             Run(line);
         }
-        keyboard.Type("$(touch PWNED)\r\r`id`\r\r");
+        keyboard.PushText("$(touch PWNED)\r\r`id`\r\r");
         Run("Date");
         Run("Time");
         // Only names DOS can hold were copied, each exactly.
         for (const char* name : {"A&B.TXT", "$(TOUCH).TXT", "`ID`.TXT"}) {
             const std::string copy = std::string("C:\\TEMP\\") + name;
-            if (!files.HasFile(copy) || files.FileBytes(copy) != std::string("bytes of ") + name) {
+            if (!files.Exists(copy) || files.Content(copy) != std::string("bytes of ") + name) {
                 return 2;
             }
             const std::string marker = std::string("C:\\") + name;
-            if (!files.HasFile(marker) || files.FileBytes(marker) != "marker") {
+            if (!files.Exists(marker) || files.Content(marker) != "marker") {
                 return 4;
             }
         }
-        return files.files().size() == 7 + 2 + 3 + 3 ? 0 : 3;
+        return files.Contents().size() == 7 + 2 + 3 + 3 ? 0 : 3;
     });
     EXPECT_EQ(result, 0);
     EXPECT_NE(access("PWNED", F_OK), 0);

@@ -2,28 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
+#include "testing/fakes/fake_screen.h"
+#include "testing/fakes/queued_keyboard.h"
 
 namespace horvil::sim {
 namespace {
 
 class LineInputTest : public ::testing::Test {
 protected:
-    testing::FakeGate gate;
-    testing::ListKeyboard keyboard{gate.gate};
-    testing::TranscriptScreen screen{gate.gate};
+    horvil::testing::FakeGate gate;
+    horvil::testing::QueuedKeyboard keyboard{gate.gate};
+    horvil::testing::FakeScreen screen{gate.gate};
 };
 
 TEST_F(LineInputTest, BackspaceOnAnEmptyLineDoesNothing) {
     screen.Print("> ", false);
-    keyboard.Type("\b\bab\b\b\bc\r");
+    keyboard.PushText("\b\bab\b\b\bc\r");
     EXPECT_EQ(ReadTypedLine(keyboard, screen), "c");
     EXPECT_EQ(screen.buffer().RowText(1).substr(0, 4), "> c ");
 }
 
 TEST_F(LineInputTest, TheLineStaysOnItsRow) {
     screen.Print(std::string(70, '-'), false);
-    keyboard.Type(std::string(20, '7') + "\r");
+    keyboard.PushText(std::string(20, '7') + "\r");
     EXPECT_EQ(ReadTypedLine(keyboard, screen), std::string(9, '7'));
     EXPECT_EQ(screen.buffer().RowText(1), std::string(70, '-') + std::string(9, '7') + " ");
     EXPECT_EQ(screen.CursorRow(), 2);
@@ -31,7 +33,7 @@ TEST_F(LineInputTest, TheLineStaysOnItsRow) {
 }
 
 TEST_F(LineInputTest, LengthLimitAndControlCharacters) {
-    keyboard.Type(
+    keyboard.PushText(
         "12\t3\x01"
         "45\r");
     EXPECT_EQ(ReadTypedLine(keyboard, screen, 4), "1234");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/sim/command_fakes.h"
+#include "testing/fakes/fake_gate.h"
 
 namespace horvil::sim {
 namespace {
@@ -41,7 +41,7 @@ TEST(EnvironmentBlockTest, ValuesAreKeptAsGiven) {
 }
 
 TEST(SimEnvironmentTest, AProgramStartHasItsOwnCopy) {
-    testing::FakeGate gate;
+    horvil::testing::FakeGate gate;
     const EnvironmentBlock machine{{"Y2KXORG", "TRUE"}};
     SimEnvironment start(gate.gate, machine, " /AQ REPORT1.RPT");
     start.Set("Y2KXORG", "FALSE");

@@ -40,12 +40,10 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::alarm(kChildSeconds);  // a child that hangs ends, and the test fails
-            NoTime time;
-            platform::TickDelivery ticks;
-            platform::CallGate gate(time, ticks);
+            horvil::testing::FakeGate gate;
             Drives drives;
             drives.MapFolder('C', DriveC());
-            SimFiles files(gate, std::move(drives));
+            SimFiles files(gate.gate, std::move(drives));
             _exit(body(files));
         }
         children_.push_back(child);
