@@ -74,21 +74,26 @@ std::pair<int, std::size_t> RunCountingTones(const app::PcCommand& command) {
                                          front = made.get();
                                          return made;
                                      });
-    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
+    if (!opened) {
         return {app::exitcode::machineUnusable, 0};
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     machine.SetProgramRunner(app::RunSystemProgramStart);
     int status = app::exitcode::scriptFailed;
     try {
-        const auto outcome = machine.RunFromPrompt(
+        const auto followed = machine.RunFromPrompt(
             command.run.startDirectory, app::ProgramCommandLine(command.run.commandTail),
             app::EnvironmentOf(command.run.environment), command.run.maxBoots);
         player.CheckFinished();
+        if (!followed) {
+            ADD_FAILURE() << followed.error().text();
+            return {app::exitcode::machineUnusable, front->tones().tones().size()};
+        }
+        const sim::MachineOutcome& outcome = followed.value();
         status = outcome.kind == sim::MachineOutcome::Kind::bootLimit ? app::exitcode::incomplete
                                                                       : outcome.exitCode;
     } catch (const headless::ScriptFailure&) {
-        machine.Save();
+        EXPECT_TRUE(machine.Save().ok());
     }
     return {status, front->tones().tones().size()};
 }
@@ -105,10 +110,10 @@ std::vector<std::string> LoggedSteps(const std::vector<std::string>& log) {
 
 void InsertDiskette(const fs::path& machine) {
     auto read = sim::ReadMachineFile(machine / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(read));
-    auto file = std::get<sim::MachineFile>(read);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    auto file = read.value();
     file.settings.drives.at('A').inserted = true;
-    ASSERT_FALSE(sim::WriteMachineFile(machine / "machine.toml", file));
+    ASSERT_TRUE(sim::WriteMachineFile(machine / "machine.toml", file).ok());
 }
 
 class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
@@ -149,8 +154,8 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
         PutFile(machine, network, file);
     }
     auto made = sim::ReadMachineFile(machine / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<sim::MachineFile>(made));
-    const auto madeAt = std::get<sim::MachineFile>(made).state.machineTime;
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    const auto madeAt = made.value().state.machineTime;
 
     const fs::path screen = folder.path() / "screen.txt";
     for (const ScenarioRun& earlier : s.before) {
@@ -268,8 +273,8 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     }
     if (s.clocksActual) {
         auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
-        auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+        ASSERT_TRUE(opened.ok()) << opened.error().text();
+        sim::Machine& pc = *opened.value();
         const auto expected =
             MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - madeAt);
         for (const std::string& line : LinesOf(app::MachineReport(pc))) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/dist_folder.h"
 #include "app/headless_front_end.h"
@@ -67,18 +68,28 @@ std::string HostTimeOfDay() {
     return text;
 }
 
-std::variant<std::unique_ptr<sim::Machine>, std::string> OpenForCommand(
+platform::TextResult<std::unique_ptr<sim::Machine>> OpenForCommand(
     const PcCommand& command, sim::TimeBaseKind time, const sim::Machine::FrontEndFactory& ui) {
     return sim::Machine::Open(command.machine, time, command.run.speed, ui);
 }
 
+// The end of a command that used the machine: its state saved, or the
+// command fails.
+int SaveAndEnd(sim::Machine& machine, int exitCode) {
+    if (const platform::TextStatus saved = machine.Save(); !saved) {
+        return Refuse(exitcode::machineUnusable, saved.error().text());
+    }
+    return exitCode;
+}
+
 int ShowCommand(const PcCommand& command) {
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    std::cout << MachineReport(*std::get<std::unique_ptr<sim::Machine>>(opened));
-    return exitcode::normal;
+    sim::Machine& machine = *opened.value();
+    std::cout << MachineReport(machine);
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 int ClockCommand(const PcCommand& command) {
@@ -88,23 +99,20 @@ int ClockCommand(const PcCommand& command) {
                       "no such date or time: " + *command.date + " " + *command.time);
     }
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     machine.SetClock(clock);
-    if (auto failed = machine.Save()) {
-        return Refuse(exitcode::machineUnusable, *failed);
-    }
-    return exitcode::normal;
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 int InstallCommand(const PcCommand& command) {
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     std::string target = command.dosDirectory;
     if (!target.empty() && target.back() != '\\') {
         target += '\\';
@@ -130,8 +138,14 @@ int InstallCommand(const PcCommand& command) {
                           "cannot write " + target + entry.path().filename().string() + ": " +
                               std::string(platform::FileErrorText(file.error())));
         }
-        const bool written = machine.files().Write(file.value(), bytes).ok();
-        if (!machine.files().Close(file.value()).ok() || !written) {
+        const platform::FileStatus written = machine.files().Write(file.value(), bytes);
+        if (!written) {
+            // Not closed: the old file stays whole, as the machine drops a
+            // replacement that was never closed.
+            return Refuse(exitcode::machineUnusable,
+                          "cannot write " + target + entry.path().filename().string());
+        }
+        if (!machine.files().Close(file.value())) {
             return Refuse(exitcode::machineUnusable,
                           "cannot write " + target + entry.path().filename().string());
         }
@@ -139,7 +153,7 @@ int InstallCommand(const PcCommand& command) {
     if (error) {
         return Refuse(exitcode::machineUnusable, "cannot read " + dist.string());
     }
-    return exitcode::normal;
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 }  // namespace
@@ -185,8 +199,8 @@ int CreateMachineCommand(const PcCommand& command) {
                                                      folder.string() + ": not a folder");
         }
     }
-    if (auto error = sim::CreateMachine(command.machine, made)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (const platform::TextStatus created = sim::CreateMachine(command.machine, made); !created) {
+        return Refuse(exitcode::machineUnusable, created.error().text());
     }
     return exitcode::normal;
 }
@@ -215,11 +229,11 @@ int RunMachineCommand(const PcCommand& command) {
     std::unique_ptr<term::Terminal> terminal;
     if (!headless) {
         term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
-        if (!started.terminal) {
-            return Refuse(exitcode::commandLine,
-                          "cannot use this terminal: " + started.error + " (use --headless)");
+        if (!started) {
+            return Refuse(exitcode::commandLine, "cannot use this terminal: " +
+                                                     started.error().text() + " (use --headless)");
         }
-        terminal = std::move(started.terminal);
+        terminal = std::move(started).value();
     }
     std::optional<std::filesystem::path> screenFile;
     if (run.screenFile) {
@@ -233,32 +247,40 @@ int RunMachineCommand(const PcCommand& command) {
         return std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
     };
     auto opened = OpenForCommand(command, time, ui);
-    if (auto* error = std::get_if<std::string>(&opened)) {
+    if (!opened) {
         terminal.reset();
-        return Refuse(exitcode::machineUnusable, *error);
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     machine.SetProgramRunner(RunSystemProgramStart);
 
     const sim::EnvironmentBlock extra = EnvironmentOf(run.environment);
-    sim::MachineOutcome outcome;
+    std::optional<platform::TextResult<sim::MachineOutcome>> followed;
     try {
         if (command.kind == PcCommand::Kind::boot) {
-            outcome = machine.Boot(run.maxBoots);
+            followed = machine.Boot(run.maxBoots);
         } else {
-            outcome = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
-                                            extra, run.maxBoots);
+            followed = machine.RunFromPrompt(
+                run.startDirectory, ProgramCommandLine(run.commandTail), extra, run.maxBoots);
         }
         if (!terminal) {
             player.CheckFinished();
         }
     } catch (const headless::ScriptFailure& failure) {
-        machine.Save();
+        const platform::TextStatus saved = machine.Save();
         terminal.reset();
         std::cerr << headless::FormatScriptFailure(failure, machine.screen());
+        if (!saved) {
+            // The script's failure is the command's; the lost state is told too.
+            std::cerr << "horvil-pc: " << saved.error().text() << "\n";
+        }
         return exitcode::scriptFailed;
     }
     terminal.reset();
+    if (!followed->ok()) {
+        return Refuse(exitcode::machineUnusable, followed->error().text());
+    }
+    const sim::MachineOutcome& outcome = followed->value();
     if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
         std::cerr << sim::Machine::BootLimitMessage(run.maxBoots) << "\n";
         return exitcode::incomplete;

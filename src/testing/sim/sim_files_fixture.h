@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/call_gate.h"
+#include "platform/result.h"
 #include "platform/sim/dos/sim_files.h"
 
 namespace horvil::platform {
@@ -130,7 +131,8 @@ protected:
             return handle.error();
         }
         if (auto written = files.Write(handle.value(), bytes); !written) {
-            files.Close(handle.value());
+            // The write's error is the result, whatever the close does.
+            platform::IgnoreResult(files.Close(handle.value()));
             return written.error();
         }
         return files.Close(handle.value());
