@@ -44,14 +44,14 @@ public:
         NewMachine made;
         made.clock = kBeforeMidnight;
         made.distFolder = scratch_ / "dist";
-        if (auto error = CreateMachine(scratch_ / "pc", made)) {
-            throw std::runtime_error(*error);
+        if (const auto created = CreateMachine(scratch_ / "pc", made); !created) {
+            throw std::runtime_error(created.error().text());
         }
         auto opened = Machine::Open(scratch_ / "pc", TimeBaseKind::virtualTime);
-        if (auto* error = std::get_if<std::string>(&opened)) {
-            throw std::runtime_error(*error);
+        if (!opened) {
+            throw std::runtime_error(opened.error().text());
         }
-        machine_ = std::move(std::get<std::unique_ptr<Machine>>(opened));
+        machine_ = std::move(opened).value();
         machine_->pc().StartTicks([this] { ++timerTicks_; });
     }
     ~BenchMachine() {

@@ -76,10 +76,17 @@ RunCovered RunFromPrompt(const fs::path& machine, const std::string& tail) {
                            [&](sim::Machine& pc) -> std::unique_ptr<sim::FrontEnd> {
                                return std::make_unique<HeadlessFrontEnd>(pc, player, std::nullopt);
                            });
-    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    if (!opened) {
+        throw std::runtime_error(opened.error().text());
+    }
+    sim::Machine& pc = *opened.value();
     pc.SetProgramRunner(RunSystemProgramStart);
     const auto began = pc.clock().Now();
-    const sim::MachineOutcome outcome = pc.RunFromPrompt("C:\\Y2K", "Horvil.exe " + tail, {}, 8);
+    const auto followed = pc.RunFromPrompt("C:\\Y2K", "Horvil.exe " + tail, {}, 8);
+    if (!followed) {
+        throw std::runtime_error(followed.error().text());
+    }
+    const sim::MachineOutcome& outcome = followed.value();
     RunCovered covered;
     covered.machineSeconds = std::chrono::duration<double>(pc.clock().Now() - began).count();
     covered.boots = outcome.boots;

@@ -6,8 +6,11 @@
 # include of a part it does not link fails to compile.
 
 # Warnings as errors, and the sanitizers when asked for, on one of our targets.
+# A dropped Result or Status (platform/result.h) is an unused-result warning,
+# so it does not build; the warning is on by default and named to stay on.
 function(horvil_target_settings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wunused-result
+                                             -Werror)
     # GCC 12 reports string concatenations of the standard library as
     # overlapping copies when it optimises (GCC bug 105329): a false alarm.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

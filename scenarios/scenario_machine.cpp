@@ -21,37 +21,41 @@ std::string Upper(std::string text) {
 }
 
 // A diskette in A:, as the machine file says it.
-std::optional<std::string> InsertDiskette(const fs::path& machine) {
+platform::TextStatus InsertDiskette(const fs::path& machine) {
     auto read = sim::ReadMachineFile(machine / "machine.toml");
-    auto* file = std::get_if<sim::MachineFile>(&read);
-    if (file == nullptr) {
-        return "cannot read the machine file";
+    if (!read) {
+        return read.error();
     }
-    file->settings.drives.at('A').inserted = true;
-    return sim::WriteMachineFile(machine / "machine.toml", *file);
+    sim::MachineFile& file = read.value();
+    file.settings.drives.at('A').inserted = true;
+    return sim::WriteMachineFile(machine / "machine.toml", file);
 }
 
-std::optional<std::string> PutFile(const ScenarioMachine& machine, const ScenarioFile& file) {
+platform::ErrorText Failure(std::string text) {
+    return platform::ErrorText(std::move(text));
+}
+
+platform::TextStatus PutFile(const ScenarioMachine& machine, const ScenarioFile& file) {
     const auto slash = file.dosPath.rfind('\\');
     if (slash == std::string::npos) {
-        return "no folder in " + file.dosPath;
+        return Failure("no folder in " + file.dosPath);
     }
     const std::string folder = file.dosPath.substr(0, slash + 1);
     auto host = HostPathOf(machine, folder.size() == 3 ? folder : folder.substr(0, slash));
     if (!host) {
-        return "no folder for " + file.dosPath;
+        return Failure("no folder for " + file.dosPath);
     }
     std::ofstream out(*host / file.dosPath.substr(slash + 1), std::ios::binary);
     if (!(out << file.text)) {
-        return "cannot write " + file.dosPath;
+        return Failure("cannot write " + file.dosPath);
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::variant<ScenarioMachine, std::string> MakeScenarioMachine(const Scenario& s,
-                                                               const fs::path& folder) {
+platform::TextResult<ScenarioMachine> MakeScenarioMachine(const Scenario& s,
+                                                          const fs::path& folder) {
     ScenarioMachine made;
     made.machine = folder / "pc";
     made.network = folder / "net";
@@ -69,15 +73,15 @@ std::variant<ScenarioMachine, std::string> MakeScenarioMachine(const Scenario& s
         create.maps.push_back({*s.networkDrive, made.network.string()});
     }
     if (const int status = app::CreateMachineCommand(create); status != app::exitcode::normal) {
-        return "horvil-pc create ended with " + std::to_string(status);
+        return Failure("horvil-pc create ended with " + std::to_string(status));
     }
     const fs::path autoexec = made.machine / "drives" / "C" / "AUTOEXEC.BAT";
     if (fs::exists(autoexec)) {
         made.ownAutoexec = test_support::ReadWholeFile(autoexec);
     }
     if (s.diskette) {
-        if (auto failed = InsertDiskette(made.machine)) {
-            return "no diskette in A: " + *failed;
+        if (const platform::TextStatus inserted = InsertDiskette(made.machine); !inserted) {
+            return Failure("no diskette in A: " + inserted.error().text());
         }
     }
     for (const std::string& dosFolder : s.install) {
@@ -86,20 +90,20 @@ std::variant<ScenarioMachine, std::string> MakeScenarioMachine(const Scenario& s
         install.machine = made.machine.string();
         install.dosDirectory = dosFolder;
         if (const int status = app::CarryOutPcCommand(install); status != app::exitcode::normal) {
-            return "horvil-pc install " + dosFolder + " ended with " + std::to_string(status);
+            return Failure("horvil-pc install " + dosFolder + " ended with " +
+                           std::to_string(status));
         }
     }
     for (const ScenarioFile& file : s.files) {
-        if (auto failed = PutFile(made, file)) {
-            return *failed;
+        if (const platform::TextStatus put = PutFile(made, file); !put) {
+            return put.error();
         }
     }
     auto read = sim::ReadMachineFile(made.machine / "machine.toml");
-    if (const auto* file = std::get_if<sim::MachineFile>(&read)) {
-        made.madeAt = file->state.machineTime;
-    } else {
-        return "cannot read the machine file";
+    if (!read) {
+        return read.error();
     }
+    made.madeAt = read.value().state.machineTime;
     return made;
 }
 

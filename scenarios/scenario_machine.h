@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-
 #include "app/run_procedure.h"
+#include "platform/result.h"
 #include "platform/sim/time/time_base.h"
 #include "scenario.h"
 
@@ -27,8 +26,8 @@ struct ScenarioMachine {
 
 // Makes the machine of `scenario` in `folder` (empty, the test's own) and
 // puts on it what the scenario names; the machine, or why it is not made.
-std::variant<ScenarioMachine, std::string> MakeScenarioMachine(const Scenario& scenario,
-                                                               const std::filesystem::path& folder);
+platform::TextResult<ScenarioMachine> MakeScenarioMachine(const Scenario& scenario,
+                                                          const std::filesystem::path& folder);
 
 // `run` of `scenario` on its machine, as `horvil-pc run` (or `boot`) carries
 // it out with --headless --virtual-time, the run's key script and the

@@ -183,8 +183,8 @@ void CheckAutoexecKept(const ScenarioMachine& pc) {
 // by the machine time passed since.
 void CheckClocksActual(const Scenario& s, const ScenarioMachine& made) {
     auto opened = sim::Machine::Open(made.machine, sim::TimeBaseKind::virtualTime);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
-    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    auto& pc = *opened.value();
     const auto expected =
         MomentOf(s.date, s.time) + duration_cast<seconds>(pc.clock().Now() - made.madeAt);
     for (const std::string& line : LinesOf(app::MachineReport(pc))) {
@@ -213,10 +213,10 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     SCOPED_TRACE(s.description);
     TemporaryFolder folder("horvil-scenario");
     auto made = MakeScenarioMachine(s, folder.path());
-    if (const auto* failed = std::get_if<std::string>(&made)) {
-        FAIL() << *failed;
+    if (!made) {
+        FAIL() << made.error().text();
     }
-    const ScenarioMachine& pc = std::get<ScenarioMachine>(made);
+    const ScenarioMachine& pc = made.value();
 
     for (const ScenarioRun& earlier : s.before) {
         SCOPED_TRACE("earlier run " + earlier.tail);

@@ -71,6 +71,7 @@ void MakeMachine(const fs::path& machine, std::string_view profile, bool noAutoe
 struct StartResult {
     bool opened = false;
     bool scriptFailed = false;
+    bool saved = false;  // the machine's state was saved at every restart and the end
     sim::MachineOutcome outcome;
     std::int64_t fileOperations = 0;
 };
@@ -87,17 +88,21 @@ StartResult StartProgram(const fs::path& machine, std::string_view tail, std::st
                            [&](sim::Machine& pc) -> std::unique_ptr<sim::FrontEnd> {
                                return std::make_unique<HeadlessFrontEnd>(pc, player, std::nullopt);
                            });
-    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
+    if (!opened) {
         return result;
     }
     result.opened = true;
-    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& pc = *opened.value();
     pc.SetProgramRunner(RunSystemProgramStart);
     if (planFaults) {
         planFaults(pc.files().faults());
     }
     try {
-        result.outcome = pc.RunFromPrompt("C:\\Y2K", ProgramCommandLine(tail), {}, kMaxBoots);
+        const auto followed = pc.RunFromPrompt("C:\\Y2K", ProgramCommandLine(tail), {}, kMaxBoots);
+        result.saved = followed.ok();
+        if (followed) {
+            result.outcome = followed.value();
+        }
     } catch (const headless::ScriptFailure&) {
         result.scriptFailed = true;
     }
@@ -175,7 +180,7 @@ constexpr int kStartWentWrong = 3;
 int StartInChild(const fs::path& machine, std::string_view tail, std::string_view keys,
                  const std::function<void(sim::FaultPlan&)>& planFaults = {}) {
     const StartResult result = StartProgram(machine, tail, keys, planFaults);
-    const bool wentWell = result.opened && !result.scriptFailed &&
+    const bool wentWell = result.opened && !result.scriptFailed && result.saved &&
                           result.outcome.kind == sim::MachineOutcome::Kind::prompt;
     return wentWell ? kRunCameThrough : kStartWentWrong;
 }
@@ -280,7 +285,8 @@ public:
         const fs::path machine = work_ / "count";
         fs::copy(Made(), machine, fs::copy_options::recursive);
         const StartResult run = StartProgram(machine, kRunTail, "");
-        EXPECT_TRUE(run.opened && !run.scriptFailed) << "the clean run did not come through";
+        EXPECT_TRUE(run.opened && !run.scriptFailed && run.saved)
+            << "the clean run did not come through";
         EXPECT_EQ(run.outcome.exitCode, exitcode::normal);
         EXPECT_GE(run.outcome.boots, 2) << "the run did not restart the machine";
         return run.fileOperations;

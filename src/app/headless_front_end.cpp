@@ -1,5 +1,7 @@
 #include "app/headless_front_end.h"
 
+#include <iostream>
+
 #include "platform/headless/screen_dump.h"
 
 namespace horvil::app {
@@ -17,7 +19,13 @@ HeadlessFrontEnd::HeadlessFrontEnd(sim::Machine& machine, headless::ScriptPlayer
 
 void HeadlessFrontEnd::ProgramStartEnded() {
     if (screenFile_) {
-        headless::WriteScreenDump(machine_.screen(), *screenFile_);
+        // The run goes on without the screen file; the one who asked for it
+        // is told that it is missing or old.
+        if (const platform::TextStatus written =
+                headless::WriteScreenDump(machine_.screen(), *screenFile_);
+            !written) {
+            std::cerr << "horvil-pc: " << written.error().text() << "\n";
+        }
     }
     keyboard_.CheckAtProgramEnd();
 }

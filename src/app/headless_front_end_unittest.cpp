@@ -27,8 +27,8 @@ protected:
         made.clock = {0x19, 0x99, 0x12, 0x31, 0x23, 0x50, 0x00, 6};
         const char* dist = std::getenv("HORVIL_DIST_DIR");
         made.distFolder = dist ? dist : "";
-        if (auto error = sim::CreateMachine(machineFolder(), made)) {
-            ADD_FAILURE() << *error;
+        if (const auto created = sim::CreateMachine(machineFolder(), made); !created) {
+            ADD_FAILURE() << created.error().text();
         }
     }
     fs::path machineFolder() const { return scratch_.path() / "pc"; }
@@ -40,11 +40,11 @@ protected:
             [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
                 return std::make_unique<HeadlessFrontEnd>(machine, player, screenFile());
             });
-        if (auto* error = std::get_if<std::string>(&opened)) {
-            ADD_FAILURE() << *error;
+        if (!opened) {
+            ADD_FAILURE() << opened.error().text();
             return nullptr;
         }
-        return std::move(std::get<std::unique_ptr<sim::Machine>>(opened));
+        return std::move(opened).value();
     }
 
 private:
@@ -98,7 +98,9 @@ TEST_F(HeadlessMachineTest, ScriptDrivesBothStartsAcrossARestart) {
         }
         return 0;
     });
-    const sim::MachineOutcome outcome = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe", {}, 8);
+    const auto followed = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe", {}, 8);
+    ASSERT_TRUE(followed.ok()) << followed.error().text();
+    const sim::MachineOutcome& outcome = followed.value();
     EXPECT_NO_THROW(player.CheckFinished());
 
     EXPECT_EQ(outcome.kind, sim::MachineOutcome::Kind::prompt);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/dist_folder.h"
 #include "app/machine_report.h"
@@ -62,18 +63,28 @@ std::string HostTimeOfDay() {
     return text;
 }
 
-std::variant<std::unique_ptr<sim::Machine>, std::string> OpenForCommand(
+platform::TextResult<std::unique_ptr<sim::Machine>> OpenForCommand(
     const PcCommand& command, sim::TimeBaseKind time, const sim::Machine::FrontEndFactory& ui) {
     return sim::Machine::Open(command.machine, time, command.run.speed, ui);
 }
 
+// The end of a command that used the machine: its state saved, or the
+// command fails.
+int SaveAndEnd(sim::Machine& machine, int exitCode) {
+    if (const platform::TextStatus saved = machine.Save(); !saved) {
+        return Refuse(exitcode::machineUnusable, saved.error().text());
+    }
+    return exitCode;
+}
+
 int ShowCommand(const PcCommand& command) {
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    std::cout << MachineReport(*std::get<std::unique_ptr<sim::Machine>>(opened));
-    return exitcode::normal;
+    sim::Machine& machine = *opened.value();
+    std::cout << MachineReport(machine);
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 int ClockCommand(const PcCommand& command) {
@@ -83,23 +94,20 @@ int ClockCommand(const PcCommand& command) {
                       "no such date or time: " + *command.date + " " + *command.time);
     }
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     machine.SetClock(clock);
-    if (auto failed = machine.Save()) {
-        return Refuse(exitcode::machineUnusable, *failed);
-    }
-    return exitcode::normal;
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 int InstallCommand(const PcCommand& command) {
     auto opened = OpenForCommand(command, sim::TimeBaseKind::hostTime, {});
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (!opened) {
+        return Refuse(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     std::string target = command.dosDirectory;
     if (!target.empty() && target.back() != '\\') {
         target += '\\';
@@ -125,8 +133,14 @@ int InstallCommand(const PcCommand& command) {
                           "cannot write " + target + entry.path().filename().string() + ": " +
                               std::string(platform::FileErrorText(file.error())));
         }
-        const bool written = machine.files().Write(file.value(), bytes).ok();
-        if (!machine.files().Close(file.value()).ok() || !written) {
+        const platform::FileStatus written = machine.files().Write(file.value(), bytes);
+        if (!written) {
+            // Not closed: the old file stays whole, as the machine drops a
+            // replacement that was never closed.
+            return Refuse(exitcode::machineUnusable,
+                          "cannot write " + target + entry.path().filename().string());
+        }
+        if (!machine.files().Close(file.value())) {
             return Refuse(exitcode::machineUnusable,
                           "cannot write " + target + entry.path().filename().string());
         }
@@ -134,7 +148,7 @@ int InstallCommand(const PcCommand& command) {
     if (error) {
         return Refuse(exitcode::machineUnusable, "cannot read " + dist.string());
     }
-    return exitcode::normal;
+    return SaveAndEnd(machine, exitcode::normal);
 }
 
 }  // namespace
@@ -180,8 +194,8 @@ int CreateMachineCommand(const PcCommand& command) {
                                                      folder.string() + ": not a folder");
         }
     }
-    if (auto error = sim::CreateMachine(command.machine, made)) {
-        return Refuse(exitcode::machineUnusable, *error);
+    if (const platform::TextStatus created = sim::CreateMachine(command.machine, made); !created) {
+        return Refuse(exitcode::machineUnusable, created.error().text());
     }
     return exitcode::normal;
 }

@@ -208,7 +208,7 @@ TEST(PcCommandsTest, MachineInUseIsRefused) {
     const fs::path machine = scratch.path() / "pc";
     ASSERT_EQ(RunPc({"create", machine.string()}).exitCode, exitcode::normal);
     auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
+    ASSERT_TRUE(opened.ok());
 
     const CommandResult result = RunPc({"show", machine.string()});
     EXPECT_EQ(result.exitCode, exitcode::machineUnusable);
@@ -216,7 +216,7 @@ TEST(PcCommandsTest, MachineInUseIsRefused) {
     EXPECT_NE(result.err.find("in use"), std::string::npos) << result.err;
     EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err;
 
-    opened = std::string("released");
+    opened = platform::ErrorText("released");
     EXPECT_EQ(RunPc({"show", machine.string()}).exitCode, exitcode::normal);
 }
 
@@ -259,8 +259,8 @@ TEST(PcCommandsTest, MappedDriveIsTheHostFolder) {
     EXPECT_NE(shown.out.find("drive D: " + shared.string() + "\n"), std::string::npos) << shown.out;
 
     auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sim::Machine>>(opened));
-    auto& files = std::get<std::unique_ptr<sim::Machine>>(opened)->files();
+    ASSERT_TRUE(opened.ok());
+    auto& files = opened.value()->files();
     auto handle = files.Open("D:\\Results.Dat", platform::OpenMode::output);
     ASSERT_TRUE(handle);
     EXPECT_TRUE(files.Write(handle.value(), "LINE\r\n").ok());

@@ -54,11 +54,11 @@ MachineRun RunOnMachine(const PcCommand& command) {
     std::unique_ptr<term::Terminal> terminal;
     if (!headless) {
         term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
-        if (!started.terminal) {
-            return Refused(exitcode::commandLine,
-                           "cannot use this terminal: " + started.error + " (use --headless)");
+        if (!started) {
+            return Refused(exitcode::commandLine, "cannot use this terminal: " +
+                                                      started.error().text() + " (use --headless)");
         }
-        terminal = std::move(started.terminal);
+        terminal = std::move(started).value();
     }
     std::optional<std::filesystem::path> screenFile;
     if (run.screenFile) {
@@ -75,11 +75,11 @@ MachineRun RunOnMachine(const PcCommand& command) {
         return front;
     };
     auto opened = sim::Machine::Open(command.machine, TimeBaseOf(run, headless), run.speed, ui);
-    if (auto* error = std::get_if<std::string>(&opened)) {
+    if (!opened) {
         terminal.reset();
-        return Refused(exitcode::machineUnusable, *error);
+        return Refused(exitcode::machineUnusable, opened.error().text());
     }
-    auto& machine = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& machine = *opened.value();
     machine.SetProgramRunner(RunSystemProgramStart);
 
     MachineRun result;
@@ -88,27 +88,37 @@ MachineRun RunOnMachine(const PcCommand& command) {
             result.tones = headlessFront->tones().tones();
         }
     };
-    sim::MachineOutcome outcome;
+    std::optional<platform::TextResult<sim::MachineOutcome>> followed;
     try {
         if (command.kind == PcCommand::Kind::boot) {
-            outcome = machine.Boot(run.maxBoots);
+            followed = machine.Boot(run.maxBoots);
         } else {
-            outcome = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
-                                            EnvironmentOf(run.environment), run.maxBoots);
+            followed = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
+                                             EnvironmentOf(run.environment), run.maxBoots);
         }
         if (!terminal) {
             player.CheckFinished();
         }
     } catch (const headless::ScriptFailure& failure) {
-        machine.Save();
+        const platform::TextStatus saved = machine.Save();
         terminal.reset();
         keepTones();
         result.exitStatus = exitcode::scriptFailed;
         result.errors = headless::FormatScriptFailure(failure, machine.screen());
+        if (!saved) {
+            // The script's failure is the command's; the lost state is told too.
+            result.errors += "horvil-pc: " + saved.error().text() + "\n";
+        }
         return result;
     }
     terminal.reset();
     keepTones();
+    if (!followed->ok()) {
+        result.exitStatus = exitcode::machineUnusable;
+        result.errors = "horvil-pc: " + followed->error().text() + "\n";
+        return result;
+    }
+    const sim::MachineOutcome& outcome = followed->value();
     if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
         result.exitStatus = exitcode::incomplete;
         result.errors = sim::Machine::BootLimitMessage(run.maxBoots) + "\n";

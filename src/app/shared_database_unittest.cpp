@@ -121,10 +121,10 @@ constexpr std::size_t kIdentifierValue = 8;
 [[noreturn]] void WriteLineInChild(const fs::path& machine, int number, int go,
                                    const std::function<void(sim::FaultPlan&)>& planFaults = {}) {
     auto opened = sim::Machine::Open(machine, sim::TimeBaseKind::virtualTime);
-    if (!std::holds_alternative<std::unique_ptr<sim::Machine>>(opened)) {
+    if (!opened) {
         ::_exit(10);
     }
-    auto& pc = *std::get<std::unique_ptr<sim::Machine>>(opened);
+    sim::Machine& pc = *opened.value();
     if (planFaults) {
         planFaults(pc.files().faults());
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/files.h"
+#include "platform/result.h"
 
 namespace horvil {
 
@@ -34,7 +35,8 @@ std::optional<std::string> ReadCommandFile(platform::Pc& pc) {
         return std::nullopt;
     }
     const platform::FileResult<std::optional<std::string>> line = pc.files.ReadLine(opened.value());
-    pc.files.Close(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
     if (!line || !line.value()) {
         return std::string();
     }

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/registers.h"
+#include "platform/result.h"
 
 namespace horvil {
 
@@ -56,9 +57,13 @@ bool CanCreateFileIn(platform::Pc& pc, std::string& directory) {
     if (!opened) {
         return false;
     }
-    pc.files.Close(opened.value());
-    pc.files.Delete(probe);
-    return true;
+    // A folder where even an empty file cannot be closed is no place for
+    // the run's files. The probe's delete may fail because another machine
+    // probing the same folder deleted it first; a probe left behind is an
+    // empty file that the next probe takes over.
+    const bool closed = pc.files.Close(opened.value()).ok();
+    platform::IgnoreResult(pc.files.Delete(probe));
+    return closed;
 }
 
 bool SetUpWorkingLocation(platform::Pc& pc, RunLocations& locations, const RunOptions& options) {

@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 
 #include "platform/call_gate.h"
+#include "platform/result.h"
 
 namespace horvil::platform {
 
@@ -32,34 +31,11 @@ enum class FileError : std::uint8_t {
 
 std::string_view FileErrorText(FileError error);
 
-// The value of an operation, or the error that prevented it.
+// The value of a file operation, or the error that prevented it; success or
+// the error of one that yields nothing.
 template <typename T>
-class FileResult {
-public:
-    FileResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit on purpose
-    FileResult(FileError error) : state_(error) {}     // NOLINT
-    bool ok() const { return std::holds_alternative<T>(state_); }
-    explicit operator bool() const { return ok(); }
-    const T& value() const { return std::get<T>(state_); }
-    T& value() { return std::get<T>(state_); }
-    FileError error() const { return std::get<FileError>(state_); }
-
-private:
-    std::variant<T, FileError> state_;
-};
-
-// Success, or the error of an operation that yields nothing.
-class FileStatus {
-public:
-    FileStatus() = default;
-    FileStatus(FileError error) : error_(error) {}  // NOLINT: implicit on purpose
-    bool ok() const { return !error_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    FileError error() const { return *error_; }
-
-private:
-    std::optional<FileError> error_;
-};
+using FileResult = Result<T, FileError>;
+using FileStatus = Status<FileError>;
 
 struct FileHandle {
     int id = -1;

@@ -47,21 +47,21 @@ public:
 
     // Each returns false when the printer failed (none, off line, the host
     // refused); the caller shows the error.
-    bool Open() {
+    [[nodiscard]] bool Open() {
         gate_.Enter(CallKind::other);
         return DoOpen();
     }
     // Sends code page 437 bytes and a CR LF.
-    bool SendLine(std::string_view bytes) {
+    [[nodiscard]] bool SendLine(std::string_view bytes) {
         gate_.Enter(CallKind::other);
         return DoSendLine(bytes);
     }
     // Sends bytes as they are (a form feed, say).
-    bool Send(std::string_view bytes) {
+    [[nodiscard]] bool Send(std::string_view bytes) {
         gate_.Enter(CallKind::other);
         return DoSend(bytes);
     }
-    bool Close() {
+    [[nodiscard]] bool Close() {
         gate_.Enter(CallKind::other);
         return DoClose();
     }

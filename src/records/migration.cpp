@@ -8,8 +8,11 @@
 #include "options/command_file.h"
 #include "options/product_name.h"
 #include "options/program_documents.h"
+#include "platform/result.h"
 #include "records/cleanup_message.h"
 #include "records/report.h"
+#include "records/whole_file.h"
+#include "run/unexpected_failure.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
 #include "screen/screen_text.h"
@@ -72,31 +75,28 @@ std::set<std::string> RecordedCopies(Run& run) {
     if (!opened) {
         return names;
     }
-    run.pc.files.ReadLine(opened.value());  // the marker line
-    for (;;) {
+    // The marker line first; a record that cannot be read lists nothing.
+    const auto marker = run.pc.files.ReadLine(opened.value());
+    for (bool reading = marker.ok() && marker.value().has_value(); reading;) {
         auto line = run.pc.files.ReadLine(opened.value());
-        if (!line.ok() || !line.value().has_value()) {
-            break;
+        reading = line.ok() && line.value().has_value();
+        if (reading) {
+            names.insert(*line.value());
         }
-        names.insert(*line.value());
     }
-    run.pc.files.Close(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(run.pc.files.Close(opened.value()));
     return names;
 }
 
-void WriteCopyRecord(Run& run, const std::vector<std::string>& names) {
+platform::TextStatus WriteCopyRecord(Run& run, const std::vector<std::string>& names) {
     std::string content = std::string(kOwnFileMarker) + std::string(kLineEnd);
     for (const std::string& name : names) {
         content += name;
         content += kLineEnd;
     }
     const std::string path = run.locations.WorkLocation() + std::string(kCopyRecordName);
-    auto opened = run.pc.files.Open(path, platform::OpenMode::replace);
-    if (!opened) {
-        return;
-    }
-    run.pc.files.Write(opened.value(), content);
-    run.pc.files.Close(opened.value());
+    return WriteWholeFile(run.pc.files, path, content);
 }
 
 // Deletes `path` when it is there; true when it was deleted.
@@ -112,25 +112,41 @@ void DeleteAndTell(Run& run, const std::string& path, std::string_view message) 
 
 }  // namespace
 
-bool BackUpAutoexec(Run& run) {
+AutoexecBackupResult BackUpAutoexec(Run& run) {
     const RunLocations& locations = run.locations;
+    platform::Files& files = run.pc.files;
     if (FileExists(run.pc, locations.autoexecBackupPath)) {
-        return false;
+        return AutoexecBackup::existsAlready;
     }
     if (FileExists(run.pc, locations.autoexecPath)) {
         // A rename: the machine's own file is never copied and deleted.
-        run.pc.files.Rename(locations.autoexecPath, locations.autoexecBackupPath);
-        return true;
+        if (const platform::FileStatus renamed =
+                files.Rename(locations.autoexecPath, locations.autoexecBackupPath);
+            !renamed) {
+            return FileFailure("rename", locations.autoexecPath, renamed.error());
+        }
+        return AutoexecBackup::made;
     }
-    auto opened = run.pc.files.Open(locations.noAutoexecMarkerPath, platform::OpenMode::output);
-    if (opened) {
-        run.pc.files.Write(opened.value(), std::string(kOwnFileMarker) + std::string(kLineEnd));
-        run.pc.files.Close(opened.value());
+    // Without the marker a generated Autoexec.bat could not be told from the
+    // machine's own afterwards.
+    const std::string& marker = locations.noAutoexecMarkerPath;
+    auto opened = files.Open(marker, platform::OpenMode::output);
+    if (!opened) {
+        return FileFailure("create", marker, opened.error());
     }
-    return true;
+    const platform::FileStatus written =
+        files.Write(opened.value(), std::string(kOwnFileMarker) + std::string(kLineEnd));
+    const platform::FileStatus closed = files.Close(opened.value());
+    if (!written) {
+        return FileFailure("write", marker, written.error());
+    }
+    if (!closed) {
+        return FileFailure("write", marker, closed.error());
+    }
+    return AutoexecBackup::made;
 }
 
-void CopyProgramFiles(Run& run) {
+platform::TextStatus CopyProgramFiles(Run& run) {
     platform::Pc& pc = run.pc;
     const std::string source = run.locations.HomeLocation();
     const std::string destination = run.locations.workDrive + run.locations.workDir;
@@ -161,8 +177,9 @@ void CopyProgramFiles(Run& run) {
     // A copy onto the home location itself copies nothing: the files there
     // are the installation's own and are never put in the record.
     if (!SameLocation(run.locations)) {
-        WriteCopyRecord(run, copied);
+        return WriteCopyRecord(run, copied);
     }
+    return {};
 }
 
 void DeleteLocalCopies(Run& run) {

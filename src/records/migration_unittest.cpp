@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/fakes/fake_pc.h"
@@ -17,6 +19,13 @@ using testing::FakePc;
 using testing::WaitAnswerer;
 
 constexpr const char* kMarkerLine = "@Rem Horvil created this temporary file.\r\n";
+
+// What BackUpAutoexec did; a failure fails the test.
+AutoexecBackup BackUp(horvil::Run& run) {
+    const AutoexecBackupResult backup = BackUpAutoexec(run);
+    EXPECT_TRUE(backup.ok()) << (backup.ok() ? std::string() : backup.error().text());
+    return backup.ok() ? backup.value() : AutoexecBackup::existsAlready;
+}
 
 // A machine with the home location D:\NET\Y2K\ and the working location
 // C:\TEMP\, run from C:. The command interpreter copies as COMMAND's Copy
@@ -73,7 +82,7 @@ protected:
 };
 
 TEST_F(Migration, BackUpWithoutAutoexecWritesTheMarkerLine) {
-    EXPECT_TRUE(BackUpAutoexec(run));
+    EXPECT_EQ(BackUp(run), AutoexecBackup::made);
     EXPECT_EQ(fake.files.Content("C:\\~Y2KGone.Tmp"), kMarkerLine);
     EXPECT_FALSE(fake.files.Exists("C:\\Autoexec.Bat"));
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
@@ -81,7 +90,7 @@ TEST_F(Migration, BackUpWithoutAutoexecWritesTheMarkerLine) {
 
 TEST_F(Migration, BackUpRenamesTheMachinesAutoexec) {
     fake.files.Put("C:\\AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
-    EXPECT_TRUE(BackUpAutoexec(run));
+    EXPECT_EQ(BackUp(run), AutoexecBackup::made);
     EXPECT_FALSE(fake.files.Exists("C:\\Autoexec.Bat"));
     EXPECT_EQ(fake.files.Content("C:\\~Autoexe.Y2k"), "PATH C:\\DOS\r\n");
     EXPECT_FALSE(fake.files.Exists("C:\\~Y2KGone.Tmp"));
@@ -97,9 +106,45 @@ TEST_F(Migration, BackUpRefusesWhenABackupExistsAndChangesNothing) {
             machine.files.Put("C:\\Autoexec.Bat", "current\r\n");
         }
         const std::vector<std::string> before = machine.files.Paths();
-        EXPECT_FALSE(BackUpAutoexec(other));
+        EXPECT_EQ(BackUp(other), AutoexecBackup::existsAlready);
         EXPECT_EQ(machine.files.Paths(), before);
         EXPECT_EQ(machine.files.Content("C:\\~Autoexe.Y2k"), "older backup\r\n");
+    }
+}
+
+// A backup that could not be made is an error, and the machine's own file
+// is where it was: no generated file may take its place.
+TEST_F(Migration, BackUpThatFailsIsAnErrorNamingTheFile) {
+    struct Case {
+        bool withAutoexec;
+        testing::FileOperation failing;
+        const char* named;
+    };
+    for (const Case c : {Case{true, testing::FileOperation::rename, "C:\\Autoexec.Bat"},
+                         Case{false, testing::FileOperation::open, "C:\\~Y2KGone.Tmp"},
+                         Case{false, testing::FileOperation::write, "C:\\~Y2KGone.Tmp"},
+                         Case{false, testing::FileOperation::close, "C:\\~Y2KGone.Tmp"}}) {
+        SCOPED_TRACE(c.named);
+        FakePc machine;
+        horvil::Run other(machine.pc());
+        other.locations = run.locations;
+        if (c.withAutoexec) {
+            machine.files.Put("C:\\Autoexec.Bat", "current\r\n");
+        }
+        machine.files.faultHook = [&c](
+                                      testing::FileOperation operation,
+                                      std::string_view path) -> std::optional<platform::FileError> {
+            if (operation == c.failing && (path.empty() || path == c.named)) {
+                return platform::FileError::accessDenied;
+            }
+            return std::nullopt;
+        };
+        const AutoexecBackupResult backup = BackUpAutoexec(other);
+        ASSERT_FALSE(backup.ok());
+        EXPECT_NE(backup.error().text().find(c.named), std::string::npos) << backup.error().text();
+        EXPECT_NE(backup.error().text().find("Access denied"), std::string::npos);
+        EXPECT_FALSE(machine.files.Exists("C:\\~Autoexe.Y2k"));
+        EXPECT_EQ(machine.files.Exists("C:\\Autoexec.Bat"), c.withAutoexec);
     }
 }
 
@@ -107,7 +152,7 @@ TEST_F(Migration, BackUpOnADisketteRunUsesDriveA) {
     run.locations.runDrive = "A:";
     SetAutoexecNames(run.locations);
     fake.files.Put("A:\\Autoexec.Bat", "diskette's own\r\n");
-    EXPECT_TRUE(BackUpAutoexec(run));
+    EXPECT_EQ(BackUp(run), AutoexecBackup::made);
     EXPECT_EQ(fake.files.Content("A:\\~Autoexe.Y2k"), "diskette's own\r\n");
 }
 
@@ -115,7 +160,7 @@ TEST_F(Migration, CopiesFromHomeToTheWorkingDirectoryWithOneCommandEach) {
     fake.files.Put("D:\\NET\\Y2K\\Horvil.exe", "program");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat.Doc", "categories");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat3.Dat", "category 3");
-    CopyProgramFiles(run);
+    ASSERT_TRUE(CopyProgramFiles(run).ok());
     const std::vector<std::string> expected = {
         "Copy D:\\NET\\Y2K\\Horvil.exe C:\\TEMP",
         "Copy D:\\NET\\Y2K\\Y2Kat.Doc C:\\TEMP",
@@ -138,14 +183,14 @@ TEST_F(Migration, CopiesFromHomeToTheWorkingDirectoryWithOneCommandEach) {
 
 TEST_F(Migration, CopiesTheProgramFileEvenWhenItIsNotFoundAndToARootAsDriveAndBackslash) {
     testing::SetWorkLocation(run.locations, "C:", "\\");
-    CopyProgramFiles(run);
+    ASSERT_TRUE(CopyProgramFiles(run).ok());
     EXPECT_EQ(fake.commands.lines(),
               std::vector<std::string>{"Copy D:\\NET\\Y2K\\Horvil.exe C:\\"});
 }
 
 TEST_F(Migration, DeletesTheCopiesFromTheWorkingLocationOnly) {
     PutCompanions("D:\\NET\\Y2K\\");
-    CopyProgramFiles(run);
+    ASSERT_TRUE(CopyProgramFiles(run).ok());
     ASSERT_TRUE(fake.files.Exists("C:\\TEMP\\Y2Kat6.Dat"));
     DeleteLocalCopies(run);
     for (const std::string& name : CompanionNames()) {
@@ -174,7 +219,7 @@ TEST_F(Migration, AnOrdinaryFirstRunFromItsHomeDeletesNothing) {
 TEST_F(Migration, AfterARestartFromTheCopiesOnlyWhatWasCopiedIsDeleted) {
     fake.files.Put("D:\\NET\\Y2K\\Horvil.exe", "program");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat1.Dat", "category 1");
-    CopyProgramFiles(run);
+    ASSERT_TRUE(CopyProgramFiles(run).ok());
     fake.files.Put("C:\\TEMP\\Special.Doc", "put there by the site");
 
     for (const bool byOptionB : {true, false}) {
@@ -206,7 +251,7 @@ TEST_F(Migration, AfterARestartWithoutAnEarlierCopyTheInstallationStays) {
     run.options.restartRun = true;
     PutCompanions("D:\\NET\\Y2K\\");
     // Copying onto the home location itself records nothing.
-    CopyProgramFiles(run);
+    ASSERT_TRUE(CopyProgramFiles(run).ok());
     const std::vector<std::string> before = fake.files.Paths();
     DeleteLocalCopies(run);
     EXPECT_EQ(fake.files.Paths(), before);
@@ -251,7 +296,8 @@ TEST_F(Migration, CleanUpModeShowsEveryDeletionAndWaitsForAKeyEachTime) {
     WaitAnswerer answerer(fake);
     run.options.cleanUpMode = true;
     PutCompanions("C:\\TEMP\\");
-    fake.files.Delete("C:\\TEMP\\Y2Kat5.Dat");  // an absent file is skipped silently
+    ASSERT_TRUE(
+        fake.files.Delete("C:\\TEMP\\Y2Kat5.Dat").ok());  // an absent file is skipped silently
     for (const char* name : {"~Y2KDir.Tmp", "~Y2KBoot.Com", "~Y2KDat.Tmp", "~KatRpt.Tmp"}) {
         fake.files.Put(std::string("C:\\TEMP\\") + name, "left over");
     }

@@ -1,6 +1,7 @@
 #include "records/report.h"
 
 #include "clock/clock_access.h"
+#include "platform/result.h"
 #include "y2k/finish.h"
 #include "y2k/test_catalogue.h"
 
@@ -89,7 +90,8 @@ std::string GenerateReport(Run& run) {
     // The new report replaces an earlier one whole when it is closed.
     auto report = files.Open(reportName, platform::OpenMode::replace);
     if (!report) {
-        files.Close(source.value());
+        // Only read: the close cannot lose anything.
+        platform::IgnoreResult(files.Close(source.value()));
         TerminateRun(run, "Can't write the test report " + reportName);
     }
     bool written = true;
@@ -99,20 +101,25 @@ std::string GenerateReport(Run& run) {
         written = written && WriteLine(files, report.value(), line);
     }
     int categoryLines = 0;
+    bool readWhole = true;
     for (;;) {
         auto line = files.ReadLine(source.value());
         if (!line || !line.value()) {
+            readWhole = line.ok();
             break;
         }
         ++categoryLines;
         written = written && WriteLine(files, report.value(), *line.value());
     }
-    files.Close(source.value());
-    written = files.Close(report.value()).ok() && written;
-    if (!written) {
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(files.Close(source.value()));
+    // A report that is not whole is never closed: the close would put it in
+    // place, and the end of the program start drops it instead.
+    written = written && readWhole && files.Close(report.value()).ok();
+    if (!written && readWhole) {
         TerminateRun(run, "Can't write the test report " + reportName);
     }
-    if (categoryLines == 0) {
+    if (!readWhole || categoryLines == 0) {
         TerminateRun(run, "Can't read the category text " + categoryFile);
     }
     return reportName;

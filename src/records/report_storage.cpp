@@ -4,9 +4,11 @@
 #include <string>
 
 #include "options/working_location.h"
+#include "platform/result.h"
 #include "records/report.h"
 #include "records/results_database.h"
 #include "records/transfer_file.h"
+#include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
@@ -110,6 +112,11 @@ bool CopyLines(platform::Files& files, platform::FileHandle source,
     }
 }
 
+// The transient report was only read: its close cannot lose anything.
+void CloseSource(platform::Files& files, platform::FileHandle source) {
+    platform::IgnoreResult(files.Close(source));
+}
+
 }  // namespace
 
 std::string StoredReportName(int number) {
@@ -133,7 +140,9 @@ bool MappedDriveReady(Run& run) {
             const std::string transient =
                 run.locations.WorkLocation() + std::string(kTransientReportName);
             if (!run.options.justData && FileExists(run.pc, transient)) {
-                run.pc.files.Delete(transient);
+                // A report that stays is offered again as leftover data by
+                // the next start: nothing is lost.
+                platform::IgnoreResult(run.pc.files.Delete(transient));
             }
             return false;
         }
@@ -167,7 +176,7 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
     for (int attempt = 1; attempt <= kReportCreateAttempts;) {
         const std::optional<int> number = FirstFreeName(run, directory, 0);
         if (!number) {
-            files.Close(source.value());
+            CloseSource(files, source.value());
             EndRunIncomplete(run, "Can't write report.  Out of names");
         }
         const std::string name = StoredReportName(*number);
@@ -184,19 +193,23 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
         const bool copied = CopyLines(files, source.value(), destination.value());
         const bool closed = files.Close(destination.value()).ok();
         if (copied && closed) {
-            files.Close(source.value());
+            CloseSource(files, source.value());
             return name;
         }
-        // A copy that broke off is removed and made again from the start.
-        files.Delete(destinationPath);
+        // A copy that broke off is removed and made again from the start;
+        // one that cannot be removed would stand as a stored report.
+        if (const platform::FileStatus deleted = files.Delete(destinationPath); !deleted) {
+            CloseSource(files, source.value());
+            FailUnexpectedly(FileFailure("delete", destinationPath, deleted.error()));
+        }
         ++attempt;
-        files.Close(source.value());
+        CloseSource(files, source.value());
         source = files.Open(sourceFile, platform::OpenMode::input);
         if (!source) {
             EndRunIncomplete(run, "Can't open temporary report file");
         }
     }
-    files.Close(source.value());
+    CloseSource(files, source.value());
     TerminateRun(run, "Time out writing to network");
 }
 

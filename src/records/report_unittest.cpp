@@ -5,9 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "platform/program_end.h"
 #include "records/site_settings.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
@@ -16,6 +19,7 @@ namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::FileOperation;
 using testing::SetHomeLocation;
 using testing::SetWorkLocation;
 
@@ -160,11 +164,51 @@ TEST_F(ReportFixture, DateStartsInColumn59AndIsTheOperatingSystemsDateWhenWritte
 }
 
 TEST_F(ReportFixture, MissingSettingsFileLeavesBothNamesEmpty) {
-    fake.files.Delete("C:\\Y2K\\Horvil.Ini");
+    ASSERT_TRUE(fake.files.Delete("C:\\Y2K\\Horvil.Ini").ok());
     GenerateReport(run);
     const std::string report = fake.files.Content(kReport);
     EXPECT_NE(report.find("\r\n        Test provider:  \r\n        Testing Site:  \r\n"),
               std::string::npos);
+}
+
+// A report that cannot be written whole, or whose category text cannot be
+// read whole, ends the run and is never put in place: the earlier report
+// stays as it was.
+TEST_F(ReportFixture, AReportNotWrittenWholeEndsTheRunAndLeavesTheEarlierOne) {
+    struct Case {
+        FileOperation operation;
+        int failingCall;  // of that operation, counted from 1
+        const char* message;
+    };
+    for (const Case c :
+         {Case{FileOperation::write, 1, "Can't write the test report C:\\TEMP\\~KatRpt.Tmp"},
+          Case{FileOperation::write, 17, "Can't write the test report C:\\TEMP\\~KatRpt.Tmp"},
+          // The settings file and the category text are closed first.
+          Case{FileOperation::close, 3, "Can't write the test report C:\\TEMP\\~KatRpt.Tmp"},
+          // Four reads take the settings file; the sixth is the category's second line.
+          Case{FileOperation::readLine, 6, "Can't read the category text C:\\Y2K\\Y2Kat1.Dat"}}) {
+        SCOPED_TRACE(c.message);
+        fake.files.Put(kReport, "an earlier run's report\r\n");
+        int calls = 0;
+        fake.files.faultHook = [&](FileOperation operation,
+                                   std::string_view path) -> std::optional<platform::FileError> {
+            const bool counted =
+                operation == c.operation && (operation != FileOperation::close || path.empty());
+            if (counted && ++calls == c.failingCall) {
+                return platform::FileError::ioError;
+            }
+            return std::nullopt;
+        };
+        std::string screen;
+        fake.commands.handler = [&](std::string_view) {
+            screen = fake.screen.ScreenText();
+            return 0;
+        };
+        EXPECT_THROW(GenerateReport(run), platform::ProgramEnd);
+        fake.files.faultHook = nullptr;
+        EXPECT_NE(screen.find(std::string("Error : ") + c.message), std::string::npos) << screen;
+        EXPECT_EQ(fake.files.Content(kReport), "an earlier run's report\r\n");
+    }
 }
 
 TEST(SiteSettings, ProviderAndSiteLinesOthersIgnoredFirstCounts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/result.h"
 #include "records/migration.h"
 #include "records/report_storage.h"
 #include "run/announce_step.h"
@@ -53,7 +54,9 @@ bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std:
         const bool closed = pc.files.Close(created.value()).ok();
         const bool renamed = written && closed && pc.files.Rename(name, path).ok();
         if (!renamed) {
-            pc.files.Delete(name);
+            // A header file that stays only takes one of the names tried; no
+            // run ever reads it.
+            platform::IgnoreResult(pc.files.Delete(name));
             return written && closed && FileExists(pc, path);
         }
         return true;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/result.h"
+
 namespace horvil {
 
 namespace {
@@ -34,7 +36,8 @@ SiteSettings ReadSiteSettings(platform::Pc& pc, std::string_view homeLocation) {
         TakeSetting(*line.value(), kProviderKey, provider);
         TakeSetting(*line.value(), kSiteKey, site);
     }
-    pc.files.Close(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
     return {provider.value_or(std::string()), site.value_or(std::string())};
 }
 

@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.h"
+#include "records/whole_file.h"
+#include "run/unexpected_failure.h"
 #include "screen/file_checks.h"
 
 namespace horvil {
@@ -109,7 +112,7 @@ void CountOutcome(OutcomeCounts& counts, std::string_view value) {
 
 }  // namespace
 
-void WriteTransferFile(Run& run, std::string_view path) {
+platform::TextStatus WriteTransferFile(Run& run, std::string_view path) {
     std::string content;
     for (int number = 1; number <= field::count; ++number) {
         std::string value = run.record.Value(number);
@@ -124,38 +127,36 @@ void WriteTransferFile(Run& run, std::string_view path) {
         content += kLineEnd;
     }
     // The old file stays whole until the new one is complete.
-    auto opened = run.pc.files.Open(path, platform::OpenMode::replace);
-    if (!opened) {
-        return;
-    }
-    run.pc.files.Write(opened.value(), content);
-    run.pc.files.Close(opened.value());
+    return WriteWholeFile(run.pc.files, path, content);
 }
 
-bool ReadTransferFile(Run& run, std::string_view path) {
+platform::TextResult<TransferRead> ReadTransferFile(Run& run, std::string_view path) {
     if (!FileExists(run.pc, path)) {
-        return false;
+        return TransferRead::notWhole;
     }
     auto opened = run.pc.files.Open(path, platform::OpenMode::input);
     if (!opened) {
-        return false;
+        return TransferRead::notWhole;
     }
     ItemReader reader(run.pc.files, opened.value());
     for (int number = 1; number <= field::count; ++number) {
         const auto item = reader.Next();
         if (!item) {
-            // A short file stays for a later run.
-            run.pc.files.Close(opened.value());
-            return false;
+            // A short file stays for a later run; it was only read.
+            platform::IgnoreResult(run.pc.files.Close(opened.value()));
+            return TransferRead::notWhole;
         }
         run.record.ReplaceValue(number, *item);
         if (number >= kFirstCountedField && number <= kLastCountedField) {
             CountOutcome(run.outcomeCounts, *item);
         }
     }
-    run.pc.files.Close(opened.value());
-    run.pc.files.Delete(path);
-    return true;
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(run.pc.files.Close(opened.value()));
+    if (const platform::FileStatus deleted = run.pc.files.Delete(path); !deleted) {
+        return FileFailure("delete", path, deleted.error());
+    }
+    return TransferRead::whole;
 }
 
 }  // namespace horvil

@@ -1,15 +1,24 @@
 // The transfer file "~Y2KDat.Tmp": the run record across a restart.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
+#include "platform/result.h"
 #include "run/run.h"
 
 namespace horvil {
 
-void WriteTransferFile(Run& run, std::string_view path);
-// True when all 33 values were read (the file is then deleted).
-bool ReadTransferFile(Run& run, std::string_view path);
+// Writes the record whole; on a failure the old file stays as it was.
+platform::TextStatus WriteTransferFile(Run& run, std::string_view path);
+// What reading the transfer file found.
+enum class TransferRead : std::uint8_t {
+    whole,     // all 33 values read; the file is deleted
+    notWhole,  // no file, or a short one, which stays for a later run
+};
+// The values read into the record; an error when they were read and the file
+// could not be deleted: a later start would take it for leftover data.
+platform::TextResult<TransferRead> ReadTransferFile(Run& run, std::string_view path);
 // The title banner, the grid and every recorded outcome, from the record.
 void RedrawResultsGrid(Run& run);
 

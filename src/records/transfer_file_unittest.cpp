@@ -10,6 +10,7 @@ namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::FileOperation;
 
 constexpr const char* kPath = "C:\\Y2K\\~Y2KDat.Tmp";
 
@@ -29,6 +30,13 @@ std::string FileOfLines(int lines) {
     return content;
 }
 
+// What reading the transfer file found; a failure fails the test.
+TransferRead Read(horvil::Run& run) {
+    const auto read = ReadTransferFile(run, kPath);
+    EXPECT_TRUE(read.ok()) << (read.ok() ? std::string() : read.error().text());
+    return read.ok() ? read.value() : TransferRead::notWhole;
+}
+
 class TransferFile : public ::testing::Test {
 protected:
     TransferFile() { fake.files.AddDirectory("C:\\Y2K"); }
@@ -41,7 +49,7 @@ TEST_F(TransferFile, WritesOneQuotedLinePerFieldWithEmptyValuesAsTwoQuotes) {
     run.record.ReplaceValue(field::initField, "New Test");
     run.record.ReplaceValue(field::commandLine, "");
     run.record.ReplaceValue(field::winDir, "C:\\WINDOWS");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
     std::string expected = "\"New Test\"\r\n\"\"\r\n\"C:\\WINDOWS\"\r\n";
     for (int i = 4; i <= field::count; ++i) {
         expected += "\"\"\r\n";
@@ -53,12 +61,12 @@ TEST_F(TransferFile, RoundTripsEveryFieldWithAnEmptyCommandLineAndACommaInAValue
     FillEveryField(run.record);
     run.record.ReplaceValue(field::commandLine, "");
     run.record.ReplaceValue(field::machineIdentifier, "Tower, second floor, desk 4");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
     const RunRecord written = run.record;
 
     horvil::Run after(fake.pc());
     after.record.ReplaceValue(field::commandLine, "left from before");
-    ASSERT_TRUE(ReadTransferFile(after, kPath));
+    ASSERT_EQ(Read(after), TransferRead::whole);
     for (int number = 1; number <= field::count; ++number) {
         EXPECT_EQ(after.record.Value(number), written.Value(number)) << "field " << number;
     }
@@ -69,10 +77,10 @@ TEST_F(TransferFile, RoundTripsEveryFieldWithAnEmptyCommandLineAndACommaInAValue
 TEST_F(TransferFile, ADoubleQuoteInAValueIsWrittenAsASingleQuoteAndTheFileStaysWhole) {
     run.record.ReplaceValue(field::installationName, "The \"Main\" Office");
     run.record.ReplaceValue(field::contactName, "after the quotes");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
 
     horvil::Run after(fake.pc());
-    ASSERT_TRUE(ReadTransferFile(after, kPath));
+    ASSERT_EQ(Read(after), TransferRead::whole);
     EXPECT_EQ(after.record.Value(field::installationName), "The 'Main' Office");
     EXPECT_EQ(after.record.Value(field::contactName), "after the quotes");
 }
@@ -80,7 +88,7 @@ TEST_F(TransferFile, ADoubleQuoteInAValueIsWrittenAsASingleQuoteAndTheFileStaysW
 TEST_F(TransferFile, ReplacesAnOlderFileWhole) {
     fake.files.Put(kPath, FileOfLines(40));
     run.record.ReplaceValue(field::initField, "New Test");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
     const std::string content = fake.files.Content(kPath);
     EXPECT_EQ(content.rfind("\"New Test\"\r\n", 0), 0u);
     EXPECT_EQ(content.size(), std::string("\"New Test\"\r\n").size() + 32 * 4);
@@ -91,14 +99,14 @@ TEST_F(TransferFile, RebuildsTheCountsFromTestsOneToTenOnly) {
         run.record.ReplaceValue(TestField(test), "Pass #" + std::to_string(test));
     }
     run.record.ReplaceValue(TestField(5), "Fail #5");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
 
     // Whatever test 11 holds, it is not counted.
     for (const char* test11 : {"", "Pass #11", "Fail #11", "Skip #11", "N/A #11"}) {
         run.record.ReplaceValue(field::test11, test11);
-        WriteTransferFile(run, kPath);
+        ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
         horvil::Run after(fake.pc());
-        ASSERT_TRUE(ReadTransferFile(after, kPath));
+        ASSERT_EQ(Read(after), TransferRead::whole);
         OutcomeCounts expected;
         expected[outcome::pass] = 9;
         expected[outcome::fail] = 1;
@@ -117,10 +125,10 @@ TEST_F(TransferFile, CountsEachOutcomeByItsFirstCharacter) {
     run.record.ReplaceValue(field::initField, "New Test");
     run.record.ReplaceValue(field::contactName, "Paul");
     run.record.ReplaceValue(field::finishFlag, "Fine");
-    WriteTransferFile(run, kPath);
+    ASSERT_TRUE(WriteTransferFile(run, kPath).ok());
     horvil::Run after(fake.pc());
     after.outcomeCounts[outcome::pass] = 2;  // counts add to what is there
-    ASSERT_TRUE(ReadTransferFile(after, kPath));
+    ASSERT_EQ(Read(after), TransferRead::whole);
     OutcomeCounts expected;
     expected[outcome::pass] = 3;
     expected[outcome::fail] = 2;
@@ -138,7 +146,7 @@ TEST_F(TransferFile, AShortFileGivesFalseAndStaysAFullOneGivesTrueAndGoes) {
                          Case{34, true}, Case{50, true}}) {
         fake.files.Put(kPath, FileOfLines(c.lines));
         horvil::Run after(fake.pc());
-        EXPECT_EQ(ReadTransferFile(after, kPath), c.complete) << c.lines << " lines";
+        EXPECT_EQ(Read(after) == TransferRead::whole, c.complete) << c.lines << " lines";
         EXPECT_EQ(fake.files.Exists(kPath), !c.complete) << c.lines << " lines";
         if (c.lines >= 1) {
             EXPECT_EQ(after.record.Value(1), "line 1") << c.lines << " lines";
@@ -150,9 +158,36 @@ TEST_F(TransferFile, AShortFileGivesFalseAndStaysAFullOneGivesTrueAndGoes) {
     }
 }
 
+TEST_F(TransferFile, AFailedWriteIsTheResultAndLeavesTheOldFileWhole) {
+    for (const FileOperation failing :
+         {FileOperation::open, FileOperation::write, FileOperation::close}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        fake.files.Put(kPath, FileOfLines(33));
+        run.record.ReplaceValue(field::initField, "New Test");
+        fake.files.FailNext(failing, platform::FileError::diskFull);
+        const platform::TextStatus written = WriteTransferFile(run, kPath);
+        ASSERT_FALSE(written.ok());
+        EXPECT_NE(written.error().text().find(kPath), std::string::npos) << written.error().text();
+        EXPECT_NE(written.error().text().find("Insufficient disk space"), std::string::npos);
+        EXPECT_EQ(fake.files.Content(kPath), FileOfLines(33));
+    }
+}
+
+TEST_F(TransferFile, AWholeRecordWhoseFileCannotBeDeletedIsAnError) {
+    fake.files.Put(kPath, FileOfLines(33));
+    fake.files.FailNext(FileOperation::remove, platform::FileError::accessDenied);
+    const auto read = ReadTransferFile(run, kPath);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().text(), std::string("cannot delete ") + kPath + " (Access denied)");
+    // The values were read; the file that stays would be read again.
+    EXPECT_EQ(run.record.Value(33), "line 33");
+    EXPECT_TRUE(fake.files.Exists(kPath));
+    EXPECT_EQ(fake.files.openHandles(), 0u);
+}
+
 TEST_F(TransferFile, NoFileGivesFalseAndLeavesTheRecord) {
     run.record.ReplaceValue(field::initField, "kept");
-    EXPECT_FALSE(ReadTransferFile(run, kPath));
+    EXPECT_EQ(Read(run), TransferRead::notWhole);
     EXPECT_EQ(run.record.Value(field::initField), "kept");
 }
 
@@ -164,7 +199,7 @@ TEST_F(TransferFile, ReadsItemsAsQuotedOrUnquotedTextUpToACommaOrTheLineEnd) {
         content += "\"\"\r\n";
     }
     fake.files.Put(kPath, content);
-    ASSERT_TRUE(ReadTransferFile(run, kPath));
+    ASSERT_EQ(Read(run), TransferRead::whole);
     EXPECT_EQ(run.record.Value(1), "one");
     EXPECT_EQ(run.record.Value(2), "two, three");
     EXPECT_EQ(run.record.Value(3), "four");

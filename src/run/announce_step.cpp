@@ -1,6 +1,7 @@
 #include "run/announce_step.h"
 
 #include "clock/clock_access.h"
+#include "run/unexpected_failure.h"
 #include "screen/boxes.h"
 
 namespace horvil {
@@ -41,6 +42,7 @@ std::string AnnounceStep(Run& run, int mode, std::string_view message) {
 }
 
 void TraceValue(Run& run, int field, std::string_view text) {
+    platform::FileStatus logged;
     if (run.options.logAll) {
         // The chip's date and time as they stand now: while a test holds the
         // clock, the line carries the test's moment.
@@ -54,10 +56,14 @@ void TraceValue(Run& run, int field, std::string_view text) {
             line += " = ";
         }
         line += text;
-        run.log.WriteLine(line);
+        logged = run.log.WriteLine(line);
     }
     if (field != 0) {
         run.record.FillValue(field, text);
+    }
+    // The log has closed itself: the end of the run writes no more to it.
+    if (!logged) {
+        FailUnexpectedly(FileFailure("write", run.log.path(), logged.error()));
     }
 }
 

@@ -28,7 +28,7 @@ struct AnnouncerFixture : ::testing::Test {
         fake.files.AddDirectory("C:\\Y2K");
         fake.SetCmosClock(19, 99, 3, 12, 10, 20, 30);
         run.options.logAll = true;
-        run.log.Open(fake.files, kLogPath);
+        EXPECT_TRUE(run.log.Open(fake.files, kLogPath).ok());
     }
 
     std::string PromptText() const { return fake.screen.RowBytes(22).substr(23, 34); }

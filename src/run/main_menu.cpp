@@ -11,6 +11,7 @@
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
+#include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/boxes.h"
 #include "screen/file_checks.h"
@@ -207,7 +208,9 @@ private:
     void StoreTransientReport() {
         const std::string stored = StoreReport(run_, TransientReport());
         TraceValue(run_, field::categoryReport, stored);
-        run_.pc.files.Delete(TransientReport());
+        // A report left behind would be stored again by the next start.
+        RequireSuccess(
+            StepOf(run_.pc.files.Delete(TransientReport()), "delete", TransientReport()));
         transientReport_ = false;
         reportStatus_ = status::noReport;
     }
@@ -247,13 +250,19 @@ private:
             if (!ReportPending()) {
                 return Handled::refused;
             }
+            // A report that cannot be deleted stays on offer, and the key
+            // is refused.
             if (transientReport_) {
-                run_.pc.files.Delete(TransientReport());
+                if (!run_.pc.files.Delete(TransientReport())) {
+                    return Handled::refused;
+                }
                 TraceValue(run_, field::categoryReport, "Deleted");
                 transientReport_ = false;
                 reportStatus_ = status::noReport;
             } else {
-                run_.pc.files.Delete(NamedEntry(namedIndex_));
+                if (!run_.pc.files.Delete(NamedEntry(namedIndex_))) {
+                    return Handled::refused;
+                }
                 NextNamedReport();
             }
             DeleteLocalCopies(run_);

@@ -188,8 +188,47 @@ TEST_F(MenuFixture, StatusZeroWithATransientReportRefusesF7ButF8StillActs) {
     EXPECT_EQ(run.record.Value(field::categoryReport), "Deleted");
 }
 
+// A report that cannot be deleted stays on offer: F8 is refused, and nothing
+// says it was deleted.
+TEST_F(MenuFixture, F8OfAReportThatCannotBeDeletedIsRefused) {
+    struct Case {
+        const char* report;
+        int reportStatus;
+        const char* offered;
+    };
+    for (const Case c : {Case{kTransient, 2, " A Transient Test Report Was Found "},
+                         Case{"C:\\Y2K\\REPORT1.RPT", 3, "  Named Report 1 Of 1 Is Queued  "}}) {
+        SCOPED_TRACE(c.report);
+        FakePc machine;
+        machine.files.AddDirectory("N:\\REPORTS");
+        machine.files.Put(c.report, "report\r\n");
+        horvil::Run other(machine.pc());
+        other.locations = run.locations;
+        other.options = run.options;
+        other.status.savingLeftover = true;
+        other.reportNames.SetEntry(1, "C:\\Y2K\\REPORT1.RPT");
+        SetRunRecordLabels(other.record);
+        machine.files.FailNext(testing::FileOperation::remove, platform::FileError::accessDenied);
+        QueuedKeyboard& fed = machine.keyboard;
+        std::vector<std::string> seen;
+        fed.onKeyFed = [&]() { seen.push_back(machine.screen.ScreenText()); };
+        fed.FeedExtended(scan::f8).FeedEscape();
+        int reportStatus = c.reportStatus;
+        MainMenu(other, reportStatus);
+        EXPECT_TRUE(machine.files.Exists(c.report));
+        EXPECT_EQ(other.record.Value(field::categoryReport), "");
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_TRUE(Shows(seen[1], c.offered)) << seen[1];
+        int refused = 0;
+        for (const Note& note : machine.speaker.notes()) {
+            refused += note == kRefusedTone ? 1 : 0;
+        }
+        EXPECT_EQ(refused, 1);
+    }
+}
+
 TEST_F(MenuFixture, F2WithoutTheDocumentOnlySoundsTheErrorTone) {
-    fake.files.Delete("C:\\Y2K\\Horvil.Doc");
+    ASSERT_TRUE(fake.files.Delete("C:\\Y2K\\Horvil.Doc").ok());
     keys.FeedExtended(scan::f2).FeedExtended(scan::f5).FeedEscape();
     EXPECT_EQ(Menu(0), -1);
     EXPECT_TRUE(Shows(screens[0], "Full Documentation Not Available"));

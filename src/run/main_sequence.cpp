@@ -12,6 +12,7 @@
 #include "options/program_documents.h"
 #include "options/quick_help.h"
 #include "options/working_location.h"
+#include "platform/result.h"
 #include "records/migration.h"
 #include "records/report.h"
 #include "records/report_storage.h"
@@ -21,6 +22,7 @@
 #include "run/announce_step.h"
 #include "run/login_form.h"
 #include "run/timer_tick.h"
+#include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
@@ -83,7 +85,7 @@ bool IsEscape(std::string_view answer) {
 
 // Shown, logged and ended as a premature end: the clocks back to the actual
 // time when it was taken, Autoexec.bat back, the failure named.
-[[noreturn]] void EndAfterUnexpectedFailure(Run& run, std::string_view what) {
+[[noreturn]] void PutBackAndTerminate(Run& run, std::string_view what) {
     if (run.actualTimeTaken) {
         SetAllClocks(run.pc, run.actualTime);
     }
@@ -91,12 +93,23 @@ bool IsEscape(std::string_view answer) {
         SetAutoexecNames(run.locations);
     }
     if (!run.locations.autoexecPath.empty()) {
-        RestoreAutoexec(run);
+        // TerminateRun repeats the repair and names its failure.
+        platform::IgnoreResult(RestoreAutoexec(run));
     }
     std::string message = "Unexpected failure: ";
     message += what;
     AnnounceStep(run, step::progress, message);
     TerminateRun(run, message);
+}
+
+[[noreturn]] void EndAfterUnexpectedFailure(Run& run, std::string_view what) {
+    try {
+        PutBackAndTerminate(run, what);
+    } catch (const UnexpectedFailure& during) {
+        // Only the log fails on the way, once: it has closed itself, and the
+        // second end writes nothing to it.
+        PutBackAndTerminate(run, std::string(what) + ", " + during.what());
+    }
 }
 
 // The documents asked for, and the first screen.
@@ -124,7 +137,9 @@ void OpenLog(Run& run) {
         EndAfterUnexpectedFailure(run, "cannot open " + run.locations.logPath);
     }
     if (!run.options.restartRun && !AfterOwnRestart(run)) {
-        run.log.WriteLine(kSessionSeparator);
+        if (const platform::FileStatus written = run.log.WriteLine(kSessionSeparator); !written) {
+            FailUnexpectedly(FileFailure("write", run.locations.logPath, written.error()));
+        }
     }
 }
 
@@ -148,7 +163,8 @@ void SetUpRun(Run& run) {
         run.status.savingLeftover = true;
     }
     if (!ReadRestartMarker(run).empty() || run.options.restartRun) {
-        ReadTransferFile(run, WorkFile(run, kTransferFileName));
+        // A short file is left for a later run; this start goes on without it.
+        RequireSuccess(ReadTransferFile(run, WorkFile(run, kTransferFileName)));
         if (run.record.Value(field::curDisk) == kDisketteRunDrive) {
             locations.runDrive = kDisketteRunDrive;
         }
@@ -208,7 +224,7 @@ void CheckEnvironment(Run& run) {
 // Earlier runs' traces; the kind of this start.
 int SettleStartKind(Run& run) {
     AnnounceStep(run, step::note, "Checking for any autoexec problems");
-    RestoreAutoexec(run);
+    RequireSuccess(RestoreAutoexec(run));
     AnnounceStep(run, step::note, "Checking if this is the reboot run");
     if (run.options.restartRun) {
         AfterRestartRoutine(run);
@@ -219,7 +235,9 @@ int SettleStartKind(Run& run) {
     run.startMode = kNormalStart;
     if (run.status.savingLeftover) {
         run.startMode = kLeftoverData;
-        if (!ReadTransferFile(run, WorkFile(run, kTransferFileName))) {
+        const auto read = ReadTransferFile(run, WorkFile(run, kTransferFileName));
+        RequireSuccess(read);
+        if (read.value() != TransferRead::whole) {
             TerminateRun(run, "Could not find temp. data file for saving");
         }
     } else {
@@ -242,7 +260,8 @@ int SettleStartKind(Run& run) {
     const std::string report = WorkFile(run, kTransientReportName);
     if (FileExists(run.pc, report)) {
         TraceValue(run, field::categoryReport, StoreReport(run, report));
-        run.pc.files.Delete(report);
+        // A report left behind would be stored again by the next start.
+        RequireSuccess(StepOf(run.pc.files.Delete(report), "delete", report));
     }
     if (run.options.networkReboot) {
         WriteResultsDatabase(run);
@@ -264,15 +283,17 @@ void MakeExtraRestart(Run& run) {
         if (IsEscape(Ask(run, question))) {
             EndRunIncomplete(run, "Migration cancelled by operator");
         }
-        CopyProgramFiles(run);
+        RequireSuccess(CopyProgramFiles(run));
         run.startMode = kCopiedForRestart;
     }
-    WriteTransferFile(run, WorkFile(run, kTransferFileName));
+    RequireSuccess(WriteTransferFile(run, WorkFile(run, kTransferFileName)));
     AnnounceStep(run, step::note, "Ready to restart computer");
-    if (!BackUpAutoexec(run)) {
+    const AutoexecBackupResult backup = BackUpAutoexec(run);
+    RequireSuccess(backup);
+    if (backup.value() == AutoexecBackup::existsAlready) {
         TerminateRun(run, "~Autoexe.y2k already exists");
     }
-    WriteTempAutoexec(run, run.startMode);
+    RequireSuccess(WriteTempAutoexec(run, run.startMode));
     Ask(run, run.locations.runDrive == kFixedDiskRunDrive
                  ? "Make sure no diskette is in drive A:"
                  : "Make sure the diskette is in drive A:");

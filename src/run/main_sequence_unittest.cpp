@@ -6,8 +6,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock/clock_access.h"
@@ -404,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Application must be in current directory",
                   [](MainSequence& m) {
                       m.fake.files.AddDirectory("C:\\Y2K");
-                      m.fake.pc().files.Delete("C:\\Y2K\\Horvil.exe");
+                      ASSERT_TRUE(m.fake.pc().files.Delete("C:\\Y2K\\Horvil.exe").ok());
                   }},
         FatalCase{"TerminatedByOperator", "/CL", "Program terminated by operator",
                   [](MainSequence& m) {
@@ -484,6 +486,83 @@ TEST_F(MainSequence, LogThatCannotBeOpenedEndsTheRunPrematurely) {
                   "Error : Unexpected failure: cannot open C:\\Y2K\\Horvil.Log"),
               std::string::npos)
         << commandsRun.front().second;
+}
+
+// A file the extra restart needs that cannot be written: the run ends as an
+// unexpected failure naming the file, the machine's own Autoexec.bat is in
+// place again, and the machine is not restarted.
+struct FailedRestartFile {
+    const char* name;
+    FileOperation operation;
+    const char* path;      // the operation's path (as the run spells it)
+    const char* failure;   // as the terminate screen names it
+    bool onlyAfterBackup;  // the operation fails once the backup is made
+};
+
+class FailedWriteBeforeTheRestart : public MainSequence,
+                                    public ::testing::WithParamInterface<FailedRestartFile> {};
+
+TEST_P(FailedWriteBeforeTheRestart, EndsTheRunWithTheMachinePutBack) {
+    const FailedRestartFile& c = GetParam();
+    fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
+    fake.files.faultHook = [this, &c](FileOperation operation,
+                                      std::string_view path) -> std::optional<platform::FileError> {
+        if (operation == c.operation && path == c.path &&
+            (!c.onlyAfterBackup || fake.files.Exists("C:\\~Autoexe.Y2k"))) {
+            return platform::FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    bool restartProgramRun = false;
+    fake.commands.handler = [&](std::string_view line) {
+        commandsRun.emplace_back(line, fake.screen.ScreenText());
+        restartProgramRun = restartProgramRun || line.find("~Y2KBoot.Com") != line.npos;
+        return 0;
+    };
+    EXPECT_EQ(Start("/CLX"), 1);
+    EXPECT_FALSE(restartProgramRun);
+    EXPECT_TRUE(ShownAtACommand(std::string("Error : Unexpected failure: ") + c.failure))
+        << (commandsRun.empty() ? std::string() : commandsRun.front().second);
+    fake.files.faultHook = nullptr;
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
+    EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainSequence, FailedWriteBeforeTheRestart,
+    ::testing::Values(
+        FailedRestartFile{"TransferFile", FileOperation::open, "C:\\Y2K\\~Y2KDat.Tmp",
+                          "cannot create C:\\Y2K\\~Y2KDat.Tmp (Access denied)", false},
+        FailedRestartFile{"AutoexecBackup", FileOperation::rename, "C:\\Autoexec.Bat",
+                          "cannot rename C:\\Autoexec.Bat (Access denied)", false},
+        FailedRestartFile{"GeneratedAutoexec", FileOperation::open, "C:\\Autoexec.Bat",
+                          "cannot create C:\\Autoexec.Bat (Access denied)", true},
+        FailedRestartFile{"RestartProgram", FileOperation::open, "C:\\Y2K\\~Y2KBoot.Com",
+                          "cannot create C:\\Y2K\\~Y2KBoot.Com (Access denied)", false}),
+    [](const ::testing::TestParamInfo<FailedRestartFile>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(MainSequence, ALogLineThatCannotBeWrittenEndsTheRunPrematurely) {
+    fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
+    int writes = 0;
+    fake.files.faultHook = [&writes](FileOperation operation,
+                                     std::string_view) -> std::optional<platform::FileError> {
+        // The separator and the first steps go in; then the disk is full.
+        if (operation == FileOperation::write && ++writes > 3) {
+            return platform::FileError::diskFull;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(Start("/CL"), 1);
+    EXPECT_TRUE(ShownAtACommand("Error : Unexpected failure: cannot write C:\\Y2K\\Horvil.Log"))
+        << (commandsRun.empty() ? std::string() : commandsRun.front().second);
+    fake.files.faultHook = nullptr;
+    // What was written before the failure stays; nothing was written after it.
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kSeparator);
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // restarts the machine. Without an open log, lines go nowhere.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -11,17 +12,22 @@ namespace horvil {
 
 class RunLog {
 public:
-    // Opens `path` for appending (creating it when missing); false when the
-    // file cannot be opened. A log that is open already is closed first.
-    bool Open(platform::Files& files, std::string_view path);
-    // Writes the line and its CR LF and commits it to the disk.
-    void WriteLine(std::string_view line);
+    // Opens `path` for appending (creating it when missing). A log that is
+    // open already is closed first.
+    platform::FileStatus Open(platform::Files& files, std::string_view path);
+    // Writes the line and its CR LF and commits it to the disk. A line that
+    // cannot be written closes the log: the failure is the result, and the
+    // lines after it go nowhere.
+    platform::FileStatus WriteLine(std::string_view line);
     void Close();
     bool isOpen() const { return files_ != nullptr; }
+    // The file the log is (or was last) open on.
+    const std::string& path() const { return path_; }
 
 private:
     platform::Files* files_ = nullptr;
     platform::FileHandle handle_;
+    std::string path_;
 };
 
 }  // namespace horvil

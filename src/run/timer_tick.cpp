@@ -6,6 +6,8 @@
 #include "clock/clock_text.h"
 #include "records/migration.h"
 #include "records/results_database.h"
+#include "run/announce_step.h"
+#include "run/unexpected_failure.h"
 #include "screen/tones.h"
 #include "y2k/restart_test.h"
 
@@ -28,7 +30,11 @@ void TimerTick(Run& run) {
         // The run has taken too long: put the machine right and end it. The
         // stamp is not moved on by this tick.
         SetAllClocks(run.pc, run.actualTime);
-        RestoreAutoexec(run);
+        // The run ends here whatever the repair does: a failure is named,
+        // and the next start's repair finds what is left.
+        if (const platform::TextStatus restored = RestoreAutoexec(run); !restored) {
+            AnnounceStep(run, step::progress, "Unexpected failure: " + restored.error().text());
+        }
         DeleteOldTemporaryFiles(run);
         PlayTone(run.pc, tone::tooLong, run.options);
         EndRunIncomplete(run, TimeLimitMessage());

@@ -1,5 +1,7 @@
 #include "screen/file_checks.h"
 
+#include "platform/result.h"
+
 namespace horvil {
 
 bool FileExists(platform::Pc& pc, std::string_view name) {
@@ -7,7 +9,8 @@ bool FileExists(platform::Pc& pc, std::string_view name) {
     if (!opened) {
         return false;
     }
-    pc.files.Close(opened.value());
+    // Only opened to see it is there: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
     return true;
 }
 
@@ -17,7 +20,8 @@ bool IsOwnTempFile(platform::Pc& pc, std::string_view name) {
         return false;
     }
     const auto line = pc.files.ReadLine(opened.value());
-    pc.files.Close(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
     return line.ok() && line.value().has_value() && *line.value() == kOwnFileMarker;
 }
 

@@ -1,5 +1,7 @@
 #include "screen/text_document.h"
 
+#include "platform/result.h"
+
 namespace horvil {
 
 namespace {
@@ -28,7 +30,8 @@ bool TextDocument::Open() {
 
 void TextDocument::Close() {
     if (handle_) {
-        files_.Close(*handle_);
+        // Only read: the close cannot lose anything.
+        platform::IgnoreResult(files_.Close(*handle_));
         handle_.reset();
     }
 }

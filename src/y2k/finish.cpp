@@ -12,6 +12,7 @@
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
+#include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
@@ -49,7 +50,7 @@ void AfterRestartRoutine(Run& run) {
     }
     TakeBackRebootDate(run);
     AnnounceStep(run, step::note, "Abort if there is a problem with autoexec.bat");
-    RestoreAutoexec(run);
+    RequireSuccess(RestoreAutoexec(run));
     AnnounceStep(run, step::note, "Marking results boxes for new screen");
     RedrawResultsGrid(run);
     AnnounceStep(run, step::question, "Ready to display results of last test.");
@@ -96,7 +97,8 @@ void FinishRun(Run& run) {
         run.resultMessage = StoreReport(run, transientReport);
         ShowClockValues(pc, run.actualTime);
         TraceValue(run, field::categoryReport, run.resultMessage);
-        pc.files.Delete(transientReport);
+        // A report left behind would be stored again by the next start.
+        RequireSuccess(StepOf(pc.files.Delete(transientReport), "delete", transientReport));
     }
     if (options.getFromNetwork) {
         DeleteLocalCopies(run);
@@ -106,7 +108,8 @@ void FinishRun(Run& run) {
     }
     if (options.networkReboot && !options.personalUse) {
         // The run after the network is back saves the results.
-        WriteTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName));
+        RequireSuccess(
+            WriteTransferFile(run, run.locations.WorkLocation() + std::string(kTransferFileName)));
     } else {
         WriteResultsDatabase(run);
         ResetScreen(pc);

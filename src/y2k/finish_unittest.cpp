@@ -121,7 +121,7 @@ TEST_F(AfterRestart, ARepairedCenturyPassesTest11AndAnUnrepairedOneFails) {
         other.options = run.options;
         other.outcomeLabels = run.outcomeLabels;
         other.options.logAll = true;
-        other.log.Open(machine.files, "C:\\Y2K\\Horvil.Log");
+        ASSERT_TRUE(other.log.Open(machine.files, "C:\\Y2K\\Horvil.Log").ok());
         machine.ports.SetRegister(cmos::century, c.century);
         testing::WaitAnswerer keys(machine);
         try {

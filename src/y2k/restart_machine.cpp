@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "options/product_name.h"
+#include "platform/result.h"
+#include "run/unexpected_failure.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
@@ -78,14 +80,24 @@ void WaitForKey(Run& run) {
     ReadKey(run.pc, run.status, run.actualTime, run.options);
 }
 
-void WriteRestartProgram(Run& run, const std::string& path) {
-    auto opened = run.pc.files.Open(path, platform::OpenMode::createNew);
+// The restart program, whole or not at all: a part of a program must never
+// run.
+platform::TextStatus WriteRestartProgram(Run& run, const std::string& path) {
+    platform::Files& files = run.pc.files;
+    auto opened = files.Open(path, platform::OpenMode::createNew);
     if (!opened) {
-        return;
+        return FileFailure("create", path, opened.error());
     }
     const std::string bytes(kRestartProgram.begin(), kRestartProgram.end());
-    run.pc.files.Write(opened.value(), bytes);
-    run.pc.files.Close(opened.value());
+    const platform::FileStatus written = files.Write(opened.value(), bytes);
+    const platform::FileStatus closed = files.Close(opened.value());
+    if (written && closed) {
+        return {};
+    }
+    // The next start deletes an old restart program before it makes one, so
+    // a part that cannot be deleted here never runs either.
+    platform::IgnoreResult(files.Delete(path));
+    return FileFailure("write", path, written ? closed.error() : written.error());
 }
 
 }  // namespace
@@ -151,7 +163,7 @@ void RestartMachine(Run& run) {
     ShowPromptBox(pc, prompt::wait, options, run.status);
     const std::string program = run.locations.WorkLocation() + std::string(kRestartProgramName);
     if (!FileExists(pc, program)) {
-        WriteRestartProgram(run, program);
+        RequireSuccess(WriteRestartProgram(run, program));
     }
     // On a real machine this does not come back.
     pc.commands.Run(program);

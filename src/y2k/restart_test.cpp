@@ -12,6 +12,7 @@
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
+#include "run/unexpected_failure.h"
 #include "screen/read_key.h"
 #include "y2k/finish.h"
 #include "y2k/test_catalogue.h"
@@ -103,17 +104,19 @@ void RunRestartTest(Run& run) {
     TraceValue(run, field::bootDisk, run.locations.runDrive);
     TraceValue(run, field::tempFile, transferFile);
     TraceValue(run, field::rebootDateTime, CmosDateText(pc) + " / " + CmosTimeText(pc));
-    WriteTransferFile(run, transferFile);
+    RequireSuccess(WriteTransferFile(run, transferFile));
 
     WaitForTheRollover(run);
 
     AnnounceStep(run, step::note, "Back up the autoexec.bat file");
-    if (!BackUpAutoexec(run)) {
+    const AutoexecBackupResult backup = BackUpAutoexec(run);
+    RequireSuccess(backup);
+    if (backup.value() == AutoexecBackup::existsAlready) {
         TerminateRun(run, "~Autoexe.y2k already exists");
     }
     AnnounceStep(run, step::note, "Write a new Autoexec.bat file");
     const bool copied = options.getFromNetwork && !options.extraReboot;
-    WriteTempAutoexec(run, copied ? 4 : 2);
+    RequireSuccess(WriteTempAutoexec(run, copied ? 4 : 2));
 
     std::string answer;
     if (!run.waitAborted) {
@@ -130,7 +133,7 @@ void RunRestartTest(Run& run) {
     if (!run.waitAborted && answer != keycode::escape) {
         run.status.gridShown = false;
         if (copied) {
-            CopyProgramFiles(run);
+            RequireSuccess(CopyProgramFiles(run));
         }
         RestartMachine(run);
     }
@@ -138,7 +141,7 @@ void RunRestartTest(Run& run) {
     // No restart: everything back as it was.
     SetAllClocks(pc, run.actualTime);
     AnnounceStep(run, step::question, "Initial date and time restored");
-    RestoreAutoexec(run);
+    RequireSuccess(RestoreAutoexec(run));
     SkipRestartTest(run);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/result.h"
 #include "run/run.h"
 
 namespace horvil {
@@ -27,10 +28,13 @@ void RunRestartTest(Run& run);
 // "Skipping reboot test": marks the run incomplete and test 11 skipped.
 void SkipRestartTest(Run& run);
 
-// Writes the generated Autoexec.bat in variant 1 to 4.
-void WriteTempAutoexec(Run& run, int variant);
+// Writes the generated Autoexec.bat in variant 1 to 4; on a failure the
+// file on the boot drive stays as it was.
+platform::TextStatus WriteTempAutoexec(Run& run, int variant);
 // Puts the machine's own Autoexec.bat back when a generated one is in place.
-void RestoreAutoexec(Run& run);
+// On a failure the repair stops where it failed, and what is left is what
+// the next repair finds and finishes.
+platform::TextStatus RestoreAutoexec(Run& run);
 // Tells the operator and restarts the machine (does not return then) or
 // ends the program; returns only when the restart program came back.
 void RestartMachine(Run& run);

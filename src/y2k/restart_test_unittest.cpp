@@ -68,7 +68,7 @@ protected:
         run.record.FillValue(TestField(5), "Fail #5");
         SetActualTime(1999, 3, 12, 10, 30, 0);
         run.options.logAll = true;
-        run.log.Open(fake.files, kLogPath);
+        EXPECT_TRUE(run.log.Open(fake.files, kLogPath).ok());
         run.status.gridShown = true;
 
         fake.keyboard.onPoll = [this](int /*poll*/) {

@@ -5,6 +5,8 @@
 #include "clock/clock_access.h"
 #include "options/product_name.h"
 #include "records/cleanup_message.h"
+#include "records/whole_file.h"
+#include "run/unexpected_failure.h"
 #include "screen/file_checks.h"
 #include "y2k/restart_test.h"
 
@@ -52,6 +54,25 @@ FileState StateOf(platform::Pc& pc, std::string_view path) {
     return state;
 }
 
+platform::TextStatus Delete(platform::Pc& pc, const std::string& path) {
+    return StepOf(pc.files.Delete(path), "delete", path);
+}
+
+// The backup renamed back to Autoexec.bat. A rename that fails leaves the
+// backup for the next repair.
+platform::TextStatus PutBackOwnAutoexec(Run& run) {
+    const RunLocations& locations = run.locations;
+    if (platform::TextStatus renamed =
+            StepOf(run.pc.files.Rename(locations.autoexecBackupPath, locations.autoexecPath),
+                   "rename", locations.autoexecBackupPath);
+        !renamed) {
+        return renamed;
+    }
+    ShowCleanUpMessage(run, "Restored original autoexec");
+    ShowCleanUpMessage(run, "Reboot when done to fix configuration");
+    return {};
+}
+
 }  // namespace
 
 void SetAutoexecNames(RunLocations& locations) {
@@ -60,9 +81,9 @@ void SetAutoexecNames(RunLocations& locations) {
     locations.noAutoexecMarkerPath = locations.runDrive + "\\" + std::string(kNoAutoexecMarkerName);
 }
 
-void WriteTempAutoexec(Run& run, int variant) {
+platform::TextStatus WriteTempAutoexec(Run& run, int variant) {
     if (variant < 1 || variant > 4) {
-        return;
+        return {};
     }
     const AutoexecVariant& form = kVariants[variant];
     const RunLocations& locations = run.locations;
@@ -88,15 +109,10 @@ void WriteTempAutoexec(Run& run, int variant) {
     AddLine(content, programLine);
 
     // Until Close the machine's boot drive keeps the old file whole.
-    auto opened = run.pc.files.Open(locations.autoexecPath, platform::OpenMode::replace);
-    if (!opened) {
-        return;
-    }
-    run.pc.files.Write(opened.value(), content);
-    run.pc.files.Close(opened.value());
+    return WriteWholeFile(run.pc.files, locations.autoexecPath, content);
 }
 
-void RestoreAutoexec(Run& run) {
+platform::TextStatus RestoreAutoexec(Run& run) {
     platform::Pc& pc = run.pc;
     const RunLocations& locations = run.locations;
 
@@ -106,9 +122,13 @@ void RestoreAutoexec(Run& run) {
         // never a generated Autoexec.bat that nothing explains.
         const FileState autoexec = StateOf(pc, locations.autoexecPath);
         if (autoexec.generated) {
-            pc.files.Delete(locations.autoexecPath);
+            if (platform::TextStatus deleted = Delete(pc, locations.autoexecPath); !deleted) {
+                return deleted;
+            }
         }
-        pc.files.Delete(locations.noAutoexecMarkerPath);
+        if (platform::TextStatus deleted = Delete(pc, locations.noAutoexecMarkerPath); !deleted) {
+            return deleted;
+        }
         ShowCleanUpMessage(run, "Deleted old flag file");
         if (autoexec.generated) {
             ShowCleanUpMessage(run, "Deleted temporary Autoexec.Bat file");
@@ -118,7 +138,7 @@ void RestoreAutoexec(Run& run) {
             ShowCleanUpMessage(run,
                                "Autoexec.bat file by " + std::string(kProductName) + " missing");
         }
-        return;
+        return {};
     }
 
     const FileState autoexec = StateOf(pc, locations.autoexecPath);
@@ -129,21 +149,20 @@ void RestoreAutoexec(Run& run) {
         } else if (backup.generated) {
             ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be corrupt");
         } else {
-            pc.files.Delete(locations.autoexecPath);
+            if (platform::TextStatus deleted = Delete(pc, locations.autoexecPath); !deleted) {
+                return deleted;
+            }
             ShowCleanUpMessage(run, "Deleted temporary autoexec");
-            pc.files.Rename(locations.autoexecBackupPath, locations.autoexecPath);
-            ShowCleanUpMessage(run, "Restored original autoexec");
-            ShowCleanUpMessage(run, "Reboot when done to fix configuration");
+            return PutBackOwnAutoexec(run);
         }
-        return;
+        return {};
     }
     // A run that ended between setting the machine's own file aside and
     // writing the generated one: the backup alone is the machine's file.
     if (!autoexec.present && backup.present && !backup.generated) {
-        pc.files.Rename(locations.autoexecBackupPath, locations.autoexecPath);
-        ShowCleanUpMessage(run, "Restored original autoexec");
-        ShowCleanUpMessage(run, "Reboot when done to fix configuration");
+        return PutBackOwnAutoexec(run);
     }
+    return {};
 }
 
 }  // namespace horvil

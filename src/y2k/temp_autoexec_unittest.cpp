@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/fakes/fake_pc.h"
@@ -50,7 +52,7 @@ TEST_P(AutoexecVariants, MatchTheirGoldenFileByteForByte) {
     const std::string golden = ReadGolden(GetParam());
     ASSERT_GT(golden.size(), 13000u);
     fake.files.Put("C:\\AUTOEXEC.BAT", "the machine's own, longer than nothing\r\n");
-    WriteTempAutoexec(run, GetParam());
+    ASSERT_TRUE(WriteTempAutoexec(run, GetParam()).ok());
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), golden);
 }
 
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(TempAutoexec, AutoexecVariants, ::testing::Values(1, 2,
 TEST_F(TempAutoexec, EmptyCommandLineLeavesTwoBlanksBeforeTheOptions) {
     run.locations.commandLine.clear();
     for (const int variant : {2, 4}) {
-        WriteTempAutoexec(run, variant);
+        ASSERT_TRUE(WriteTempAutoexec(run, variant).ok());
         const auto lines = LinesOf(fake.files.Content("C:\\Autoexec.Bat"));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Horvil.exe  -FB") << "variant " << variant;
@@ -76,7 +78,7 @@ TEST_F(TempAutoexec, RootDirectoryIsALoneBackslashAndADisketteRunWritesDriveA) {
     EXPECT_EQ(run.locations.autoexecPath, "A:\\Autoexec.Bat");
     EXPECT_EQ(run.locations.autoexecBackupPath, "A:\\~Autoexe.Y2k");
     EXPECT_EQ(run.locations.noAutoexecMarkerPath, "A:\\~Y2KGone.Tmp");
-    WriteTempAutoexec(run, 2);
+    ASSERT_TRUE(WriteTempAutoexec(run, 2).ok());
     EXPECT_FALSE(fake.files.Exists("C:\\Autoexec.Bat"));
     const auto lines = LinesOf(fake.files.Content("A:\\Autoexec.Bat"));
     ASSERT_EQ(lines.size(), 207u);
@@ -92,7 +94,7 @@ TEST_F(TempAutoexec, CreationLineCarriesTheDosDateAndTime) {
     fake.interrupts.dos.hours = 3;
     fake.interrupts.dos.minutes = 4;
     fake.interrupts.dos.seconds = 5;
-    WriteTempAutoexec(run, 3);
+    ASSERT_TRUE(WriteTempAutoexec(run, 3).ok());
     EXPECT_EQ(LinesOf(fake.files.Content("C:\\Autoexec.Bat"))[1],
               "@Rem Created 2000-01-02 / 03:04:05");
 }
@@ -146,7 +148,7 @@ TEST_P(RestoreAutoexecCases, LeaveTheDiskAsExpected) {
     if (c.backup != Content::none) {
         fake.files.Put("C:\\~Autoexe.Y2k", TextOf(c.backup, true));
     }
-    RestoreAutoexec(run);
+    ASSERT_TRUE(RestoreAutoexec(run).ok());
 
     EXPECT_EQ(fake.files.Exists("C:\\Autoexec.Bat"), *c.autoexecAfter != '\0');
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), c.autoexecAfter);
@@ -252,9 +254,90 @@ INSTANTIATE_TEST_SUITE_P(TempAutoexec, RestoreAutoexecCases,
 TEST_F(TempAutoexec, AMachineWithoutAutoexecEndsWithoutOneAfterTheRestart) {
     // BackUpAutoexec's marker, then the generated file, then the repair.
     fake.files.Put("C:\\~Y2KGone.Tmp", "@Rem Horvil created this temporary file.\r\n");
-    WriteTempAutoexec(run, 2);
-    RestoreAutoexec(run);
+    ASSERT_TRUE(WriteTempAutoexec(run, 2).ok());
+    ASSERT_TRUE(RestoreAutoexec(run).ok());
     EXPECT_EQ(fake.files.Paths(), std::vector<std::string>{});
+}
+
+// A repair whose delete or rename fails stops there, names the failure, and
+// shows no message of a step it did not take; the next repair finishes it.
+struct FailedRepair {
+    const char* name;
+    bool marker;
+    testing::FileOperation operation;
+    const char* path;
+    const char* failure;
+    std::vector<std::string> messages;  // shown under option K before the failure
+};
+
+class RepairThatFails : public TempAutoexec, public ::testing::WithParamInterface<FailedRepair> {};
+
+TEST_P(RepairThatFails, StopsWhereItFailedAndIsFinishedByTheNextRepair) {
+    const FailedRepair& c = GetParam();
+    run.options.cleanUpMode = true;
+    WaitAnswerer answerer(fake);
+    if (c.marker) {
+        fake.files.Put("C:\\~Y2KGone.Tmp", "@Rem Horvil created this temporary file.\r\n");
+    } else {
+        fake.files.Put("C:\\~Autoexe.Y2k", kForeign);
+    }
+    fake.files.Put("C:\\Autoexec.Bat", kGenerated);
+    fake.files.faultHook = [&c](testing::FileOperation operation,
+                                std::string_view path) -> std::optional<platform::FileError> {
+        if (operation == c.operation && path == c.path) {
+            return platform::FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    const platform::TextStatus failed = RestoreAutoexec(run);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text(), c.failure);
+    EXPECT_EQ(answerer.waits, c.messages);
+
+    fake.files.faultHook = nullptr;
+    ASSERT_TRUE(RestoreAutoexec(run).ok());
+    EXPECT_FALSE(fake.files.Exists("C:\\~Y2KGone.Tmp"));
+    EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), c.marker ? "" : kForeign);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TempAutoexec, RepairThatFails,
+    ::testing::Values(FailedRepair{"GeneratedBesideTheMarker",
+                                   true,
+                                   testing::FileOperation::remove,
+                                   "C:\\Autoexec.Bat",
+                                   "cannot delete C:\\Autoexec.Bat (Access denied)",
+                                   {}},
+                      FailedRepair{"TheMarker",
+                                   true,
+                                   testing::FileOperation::remove,
+                                   "C:\\~Y2KGone.Tmp",
+                                   "cannot delete C:\\~Y2KGone.Tmp (Access denied)",
+                                   {}},
+                      FailedRepair{"GeneratedBesideTheBackup",
+                                   false,
+                                   testing::FileOperation::remove,
+                                   "C:\\Autoexec.Bat",
+                                   "cannot delete C:\\Autoexec.Bat (Access denied)",
+                                   {}},
+                      FailedRepair{"TheBackupsRename",
+                                   false,
+                                   testing::FileOperation::rename,
+                                   "C:\\~Autoexe.Y2k",
+                                   "cannot rename C:\\~Autoexe.Y2k (Access denied)",
+                                   {"Deleted temporary autoexec"}}),
+    [](const ::testing::TestParamInfo<FailedRepair>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(TempAutoexec, AGeneratedFileThatCannotBeWrittenLeavesTheOldOneWhole) {
+    fake.files.Put("C:\\Autoexec.Bat", kForeign);
+    fake.files.FailNext(testing::FileOperation::write, platform::FileError::diskFull);
+    const platform::TextStatus written = WriteTempAutoexec(run, 2);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().text(), "cannot write C:\\Autoexec.Bat (Insufficient disk space)");
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kForeign);
 }
 
 }  // namespace

@@ -46,7 +46,13 @@ void TerminateRun(Run& run, std::string_view message) {
             pc.screen.Print(line, true);
         }
     }
-    RestoreAutoexec(run);
+    // The run ends here whatever the repair does: a failure is named, and
+    // the next start's repair finds what is left.
+    if (const platform::TextStatus restored = RestoreAutoexec(run); !restored) {
+        const std::string failure = "Unexpected failure: " + restored.error().text();
+        pc.screen.Print("Error : " + failure, true);
+        TraceValue(run, 0, failure);
+    }
     for (int i = 0; i < 3; ++i) {
         pc.screen.Print("", true);
     }

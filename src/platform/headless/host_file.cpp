@@ -10,8 +10,9 @@ namespace horvil::headless {
 
 namespace {
 
-HostWriteResult Failed(const std::string& what, const std::filesystem::path& path, int error) {
-    return {false, "cannot " + what + " " + path.string() + ": " + std::strerror(error)};
+platform::ErrorText Failed(const std::string& what, const std::filesystem::path& path, int error) {
+    return platform::ErrorText("cannot " + what + " " + path.string() + ": " +
+                               std::strerror(error));
 }
 
 // Writes all of `content` to `fd`.
@@ -31,7 +32,8 @@ bool WriteAll(int fd, std::string_view content) {
 
 }  // namespace
 
-HostWriteResult WriteHostFileWhole(const std::filesystem::path& path, std::string_view content) {
+platform::TextStatus WriteHostFileWhole(const std::filesystem::path& path,
+                                        std::string_view content) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     constexpr mode_t kMode = 0644;

@@ -3,20 +3,15 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace horvil::headless {
 
-// Success, or what went wrong in words.
-struct HostWriteResult {
-    bool ok = true;
-    std::string error;
-    explicit operator bool() const { return ok; }
-};
-
 // Writes `content` to a temporary file beside `path` and renames it over
-// `path`.
-HostWriteResult WriteHostFileWhole(const std::filesystem::path& path, std::string_view content);
+// `path`; the error says what went wrong in words.
+platform::TextStatus WriteHostFileWhole(const std::filesystem::path& path,
+                                        std::string_view content);
 
 }  // namespace horvil::headless

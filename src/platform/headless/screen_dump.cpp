@@ -2,8 +2,8 @@
 
 namespace horvil::headless {
 
-HostWriteResult WriteScreenDump(const platform::TextBuffer& screen,
-                                const std::filesystem::path& path) {
+platform::TextStatus WriteScreenDump(const platform::TextBuffer& screen,
+                                     const std::filesystem::path& path) {
     return WriteHostFileWhole(path, screen.ScreenText());
 }
 

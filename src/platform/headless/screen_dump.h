@@ -11,7 +11,7 @@
 
 namespace horvil::headless {
 
-HostWriteResult WriteScreenDump(const platform::TextBuffer& screen,
-                                const std::filesystem::path& path);
+platform::TextStatus WriteScreenDump(const platform::TextBuffer& screen,
+                                     const std::filesystem::path& path);
 
 }  // namespace horvil::headless

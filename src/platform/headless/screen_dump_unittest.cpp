@@ -47,7 +47,7 @@ TEST_F(ScreenDumpTest, WritesTwentyFiveRowsOfTextReplacingTheLastDump) {
     screen.Print("\xC9\xCD\xBB Y2K", false);
     screen.Locate(25, 71);
     screen.Print("Esc = Quit", false);
-    ASSERT_TRUE(WriteScreenDump(screen, path));
+    ASSERT_TRUE(WriteScreenDump(screen, path).ok());
 
     const std::string blank(80, ' ');
     std::string expected = "╔═╗ Y2K" + std::string(80 - 7, ' ') + "\n";
@@ -66,9 +66,9 @@ TEST_F(ScreenDumpTest, WritesTwentyFiveRowsOfTextReplacingTheLastDump) {
 
 TEST_F(ScreenDumpTest, AFolderThatDoesNotExistIsAnErrorWithItsReason) {
     const auto path = directory / "missing" / "screen.txt";
-    const HostWriteResult result = WriteScreenDump(screen, path);
-    EXPECT_FALSE(result);
-    EXPECT_NE(result.error.find("missing"), std::string::npos) << result.error;
+    const platform::TextStatus result = WriteScreenDump(screen, path);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().text().find("missing"), std::string::npos) << result.error().text();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

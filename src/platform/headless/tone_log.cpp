@@ -19,7 +19,7 @@ std::string ToneLog::Text() const {
     return out;
 }
 
-HostWriteResult ToneLog::Write(const std::filesystem::path& path) const {
+platform::TextStatus ToneLog::Write(const std::filesystem::path& path) const {
     return WriteHostFileWhole(path, Text());
 }
 

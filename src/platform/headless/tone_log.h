@@ -30,7 +30,7 @@ public:
     const std::vector<Tone>& tones() const { return tones_; }
     // One line a tone: "12.345678 s 880 Hz 3 ticks".
     std::string Text() const;
-    HostWriteResult Write(const std::filesystem::path& path) const;
+    platform::TextStatus Write(const std::filesystem::path& path) const;
 
 private:
     std::vector<Tone> tones_;

@@ -62,7 +62,7 @@ TEST_F(ToneLogTest, TheLogOfSeveralSpeakersIsOneTextLineATone) {
 
     const auto path = std::filesystem::path(::testing::TempDir()) /
                       ("headless_tones_" + std::to_string(::getpid()) + ".txt");
-    ASSERT_TRUE(log.Write(path));
+    ASSERT_TRUE(log.Write(path).ok());
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();

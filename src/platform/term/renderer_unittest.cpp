@@ -70,11 +70,11 @@ void WaitForGo() {
 int UpdateOnAClock() {
     testing::ProbeMachine machine;
     TerminalStart start = Terminal::Start(ReadTerminalSettings());
-    if (!start.terminal) {
+    if (!start) {
         return testing::kProbeNoTerminal;
     }
     std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
-    Renderer renderer(*start.terminal, machine.buffer, [&now] { return now; });
+    Renderer renderer(*start.value(), machine.buffer, [&now] { return now; });
     machine.buffer.Locate(1, 1);
     machine.buffer.Print("first ", false);
     renderer.RefreshNow();

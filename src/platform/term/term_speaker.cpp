@@ -87,7 +87,8 @@ TermSpeaker::TermSpeaker(platform::CallGate& gate, const SoundChoice& choice, Sp
 
 TermSpeaker::~TermSpeaker() {
     if (device_ >= 0) {
-        SendTone(0);
+        // Silence, if the device still takes it: it is closed either way.
+        static_cast<void>(SendTone(0));
         close(device_);
     }
 }
@@ -147,16 +148,21 @@ bool TermSpeaker::SendTone(int frequencyHz) {
 void TermSpeaker::PlayOnDevice(int frequencyHz, std::chrono::microseconds duration) {
     const bool playable = frequencyHz >= kLowestDeviceHz && frequencyHz <= kHighestDeviceHz;
     if (!SendTone(playable ? frequencyHz : 0)) {
-        close(device_);
-        device_ = -1;
-        FallBack("The PC speaker cannot be written any more");
+        StopDevice();
     }
     if (hooks_.letTimePass) {
         hooks_.letTimePass(duration);
     }
-    if (device_ >= 0) {
-        SendTone(0);
+    // A tone that cannot be ended would sound on: the device goes as well.
+    if (device_ >= 0 && !SendTone(0)) {
+        StopDevice();
     }
+}
+
+void TermSpeaker::StopDevice() {
+    close(device_);
+    device_ = -1;
+    FallBack("The PC speaker cannot be written any more");
 }
 
 }  // namespace horvil::term

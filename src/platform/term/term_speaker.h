@@ -62,7 +62,9 @@ private:
     void FallBack(std::string_view why);
     void PlayToWav(int frequencyHz, std::chrono::microseconds duration);
     void PlayOnDevice(int frequencyHz, std::chrono::microseconds duration);
-    bool SendTone(int frequencyHz);
+    [[nodiscard]] bool SendTone(int frequencyHz);
+    // Closes the device after a failed write; the sound falls back to none.
+    void StopDevice();
 
     SpeakerHooks hooks_;
     SoundMode mode_;

@@ -60,11 +60,11 @@ TerminalSettings ReadTerminalSettings() {
 TerminalStart Terminal::Start(const TerminalSettings& settings) {
     std::setlocale(LC_ALL, "");
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        return {nullptr, "standard input and output are not a terminal"};
+        return platform::ErrorText("standard input and output are not a terminal");
     }
     termios saved{};
     if (tcgetattr(STDOUT_FILENO, &saved) != 0) {
-        return {nullptr, "the terminal's settings cannot be read"};
+        return platform::ErrorText("the terminal's settings cannot be read");
     }
     // Installed before curses starts, so that curses leaves these signals to us.
     ArmTerminalRestore(STDOUT_FILENO, saved);
@@ -72,8 +72,8 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
     if (cursesScreen == nullptr) {
         DisarmTerminalRestore();
         const char* type = std::getenv("TERM");
-        return {nullptr,
-                std::string("the terminal type \"") + (type ? type : "") + "\" is not known"};
+        return platform::ErrorText(std::string("the terminal type \"") + (type ? type : "") +
+                                   "\" is not known");
     }
     SetTerminalResetBytes(CapabilityText("rmcup") + CapabilityText("sgr0") +
                           CapabilityText("cnorm") + CapabilityText("rmkx"));
@@ -89,13 +89,13 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
     }
     const ColourDepth depth = StartColours(settings.noColour);
     const bool unicode = LocaleIsUtf8();
-    TerminalStart start{std::unique_ptr<Terminal>(new Terminal(cursesScreen, depth, unicode)), {}};
+    std::unique_ptr<Terminal> terminal(new Terminal(cursesScreen, depth, unicode));
     if (!unicode) {
-        start.terminal->AddNotice(
+        terminal->AddNotice(
             "The locale is not UTF-8, so box characters are drawn approximately; set a UTF-8 "
             "locale for exact box characters.");
     }
-    return start;
+    return terminal;
 }
 
 Terminal::Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/screen.h"
 #include "platform/term/colour_map.h"
 
@@ -28,10 +29,7 @@ TerminalSettings ReadTerminalSettings();
 class Terminal;
 
 // The result of starting the terminal: the terminal, or why there is none.
-struct TerminalStart {
-    std::unique_ptr<Terminal> terminal;
-    std::string error;
-};
+using TerminalStart = platform::TextResult<std::unique_ptr<Terminal>>;
 
 class Terminal {
 public:

@@ -277,11 +277,11 @@ TEST(TerminalTest, BellReachesTheTerminalForTheChosenTones) {
     PtySession session(kRows, kColumns, TerminalEnvironment("xterm-256color"), [] {
         testing::ProbeMachine machine;
         TerminalStart start = Terminal::Start(ReadTerminalSettings());
-        if (!start.terminal) {
+        if (!start) {
             return testing::kProbeNoTerminal;
         }
         SpeakerHooks hooks;
-        hooks.ringBell = [&start] { start.terminal->Bell(); };
+        hooks.ringBell = [&start] { start.value()->Bell(); };
         // The first note of a pass and of a fail tone.
         hooks.ringsBell = [](int frequencyHz, int) {
             return frequencyHz == 1000 || frequencyHz == 1500;
@@ -311,7 +311,7 @@ TEST_P(StartFailureTest, IsAResultWithAReason) {
             std::freopen("/dev/null", "w", stdout);
         }
         const TerminalStart start = Terminal::Start(ReadTerminalSettings());
-        return start.terminal == nullptr && !start.error.empty() ? 0 : 1;
+        return !start.ok() && !start.error().text().empty() ? 0 : 1;
     });
     const std::optional<int> status = session.WaitForExit();
     ASSERT_TRUE(status);

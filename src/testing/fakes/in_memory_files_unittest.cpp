@@ -34,7 +34,7 @@ protected:
             }
             out.push_back(*line.value());
         }
-        files.Close(h);
+        EXPECT_TRUE(files.Close(h).ok());
         return out;
     }
 
@@ -79,35 +79,35 @@ TEST_F(InMemoryFilesTest, OpenFailuresNameTheirCause) {
 TEST_F(InMemoryFilesTest, WriteModes) {
     files.Put("Old.Txt", "old\r\n");
     FileHandle h = OpenOk("Old.Txt", OpenMode::append);
-    files.Write(h, "more\r\n");
+    ASSERT_TRUE(files.Write(h, "more\r\n").ok());
     EXPECT_EQ(files.Content("Old.Txt"), "old\r\nmore\r\n") << "appends reach the file at once";
-    files.Close(h);
+    ASSERT_TRUE(files.Close(h).ok());
 
     h = OpenOk("Old.Txt", OpenMode::output);
     EXPECT_EQ(files.Content("Old.Txt"), "") << "output truncates";
-    files.Write(h, "new");
-    files.Close(h);
+    ASSERT_TRUE(files.Write(h, "new").ok());
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("Old.Txt"), "new");
 
     h = OpenOk("Old.Txt", OpenMode::replace);
-    files.Write(h, "replaced");
+    ASSERT_TRUE(files.Write(h, "replaced").ok());
     EXPECT_EQ(files.Content("Old.Txt"), "new") << "the old content stays until Close";
-    files.Close(h);
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("Old.Txt"), "replaced");
 
     h = OpenOk("Fresh.Txt", OpenMode::replace);
     EXPECT_FALSE(files.Exists("Fresh.Txt"));
-    files.Close(h);
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_TRUE(files.Exists("Fresh.Txt"));
 
     h = OpenOk("New.Txt", OpenMode::createNew);
-    files.Write(h, "n");
-    files.Close(h);
+    ASSERT_TRUE(files.Write(h, "n").ok());
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("New.Txt"), "n");
 
     h = OpenOk("New.Txt", OpenMode::input);
     EXPECT_EQ(files.Write(h, "x").error(), FileError::accessDenied);
-    files.Close(h);
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Close(h).error(), FileError::invalidHandle);
 }
 
@@ -129,9 +129,9 @@ TEST_F(InMemoryFilesTest, ReadLineTakesCrLfLfAndStopsAtCtrlZ) {
 TEST_F(InMemoryFilesTest, AppendRecordStartsOnAFreshLine) {
     files.Put("Horvil.Dat", "\"first\"");
     const FileHandle h = OpenOk("Horvil.Dat", OpenMode::append);
-    files.AppendRecord(h, "\"second\"\r\n");
-    files.AppendRecord(h, "\"third\"\r\n");
-    files.Close(h);
+    ASSERT_TRUE(files.AppendRecord(h, "\"second\"\r\n").ok());
+    ASSERT_TRUE(files.AppendRecord(h, "\"third\"\r\n").ok());
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("Horvil.Dat"), "\"first\"\r\n\"second\"\r\n\"third\"\r\n");
     EXPECT_EQ(files.Commits("Horvil.Dat"), 2);
 }
@@ -160,7 +160,7 @@ TEST_F(InMemoryFilesTest, RenamingADirectoryMovesWhatItHolds) {
     EXPECT_TRUE(files.DirectoryExists("C:\\ARCHIVE\\OLD"));
     EXPECT_FALSE(files.DirectoryExists("C:\\Reports"));
     EXPECT_EQ(*files.ReadLine(h).value(), "r2") << "an open file goes with its name";
-    files.Close(h);
+    EXPECT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Rename("C:\\Archive", "C:\\Archive\\Old\\Inner").error(),
               FileError::accessDenied);
 }
@@ -216,7 +216,7 @@ TEST_F(InMemoryFilesTest, TheTestsOwnViewsAndSettings) {
     const FileHandle h = OpenOk("Small.Txt", OpenMode::output);
     EXPECT_TRUE(files.Write(h, "1234").ok());
     EXPECT_EQ(files.Write(h, "5").error(), FileError::diskFull);
-    files.Close(h);
+    EXPECT_TRUE(files.Close(h).ok());
     EXPECT_EQ(files.Content("Small.Txt"), "1234");
 }
 
@@ -229,7 +229,7 @@ TEST_F(InMemoryFilesTest, EveryCallPassesTheGate) {
     EXPECT_EQ(ticks, 0);
     const FileHandle h = OpenOk("A.Txt", OpenMode::input);
     EXPECT_EQ(ticks, 0);
-    files.Close(h);
+    ASSERT_TRUE(files.Close(h).ok());
     EXPECT_EQ(ticks, 1);
 }
 

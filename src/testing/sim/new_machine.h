@@ -32,16 +32,16 @@ public:
             made.distFolder = dist;
         }
         const std::filesystem::path directory = folder_.path() / "pc";
-        if (auto error = CreateMachine(directory, made)) {
-            ADD_FAILURE() << *error;
+        if (const platform::TextStatus created = CreateMachine(directory, made); !created) {
+            ADD_FAILURE() << created.error().text();
             return;
         }
         auto opened = Machine::Open(directory, TimeBaseKind::virtualTime);
-        if (auto* error = std::get_if<std::string>(&opened)) {
-            ADD_FAILURE() << *error;
+        if (!opened) {
+            ADD_FAILURE() << opened.error().text();
             return;
         }
-        machine_ = std::move(std::get<std::unique_ptr<Machine>>(opened));
+        machine_ = std::move(opened).value();
     }
 
     // False when the machine could not be made (the test has failed then).

@@ -123,7 +123,8 @@ protected:
             return handle.error();
         }
         if (auto written = files.Write(handle.value(), bytes); !written) {
-            files.Close(handle.value());
+            // The write's error is the result, whatever the close does.
+            platform::IgnoreResult(files.Close(handle.value()));
             return written.error();
         }
         return files.Close(handle.value());

@@ -30,7 +30,9 @@ struct LayeredTestRun {
         for (int test = 1; test <= kTestCount; ++test) {
             run.record.SetLabel(TestField(test), "Test #" + std::to_string(test));
         }
-        run.log.Open(machine.fake.files, kTestLogPath);
+        if (!run.log.Open(machine.fake.files, kTestLogPath)) {
+            throw std::runtime_error("the test log cannot be opened");
+        }
         run.actualTime = ClockStamp{
             static_cast<std::int16_t>(start.seconds), static_cast<std::int16_t>(start.minutes),
             static_cast<std::int16_t>(start.hours),   static_cast<std::int16_t>(start.day),

@@ -33,11 +33,11 @@ inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
     ProbeMachine machine;
     paint(machine.buffer);
     TerminalStart start = Terminal::Start(ReadTerminalSettings());
-    if (!start.terminal) {
-        std::fprintf(stderr, "no terminal: %s\n", start.error.c_str());
+    if (!start) {
+        std::fprintf(stderr, "no terminal: %s\n", start.error().text().c_str());
         return kProbeNoTerminal;
     }
-    Renderer renderer(*start.terminal, machine.buffer);
+    Renderer renderer(*start.value(), machine.buffer);
     TermKeyboard keyboard(machine.gate.gate, renderer);
     for (;;) {
         const std::optional<platform::KeyPress> key = keyboard.Poll();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/result.h"
 #include "platform/sim/command/command_interpreter.h"
 #include "platform/sim/command/command_words.h"
 #include "platform/sim/dos/dos_path.h"
@@ -80,7 +81,8 @@ std::optional<std::string> BatchLineReader::NextLine() {
             lineEnded = true;
         }
     }
-    files_.Close(handle.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(files_.Close(handle.value()));
     offset_ = skipped + line.size() + (lineEnded ? 1 : 0);
     if (fileEnded) {
         atEnd_ = true;

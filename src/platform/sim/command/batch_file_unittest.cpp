@@ -115,7 +115,7 @@ TEST_F(BatchTest, ReplacedBatchFileGoesOnAtTheSameByteOffset) {
 
 TEST_F(BatchTest, DeletedBatchFileIsMissing) {
     files.Put("C:\\AUTOEXEC.BAT", Lines({"@echo off", "cd \\Y2K", "Horvil", "echo after"}));
-    whileRunning = [this] { files.Delete("C:\\AUTOEXEC.BAT"); };
+    whileRunning = [this] { ASSERT_TRUE(files.Delete("C:\\AUTOEXEC.BAT").ok()); };
     EXPECT_EQ(Boot(), 0);
     EXPECT_EQ(screen.transcript(), "Batch file missing\n");
 }

@@ -68,15 +68,29 @@ int RunCopyCommand(platform::Files& files, platform::Screen& screen, std::string
     if (!source) {
         return FailSource(screen, source.error(), names[0]);
     }
-    if (source.value().components.empty() || source.value().trailingSeparator ||
-        IsDirectory(files, source.value())) {
+    if (source.value().components.empty() || source.value().trailingSeparator) {
+        return Fail(screen, "File not found - " + std::string(names[0]));
+    }
+    const platform::FileResult<bool> sourceIsFolder = IsDirectory(files, source.value());
+    if (!sourceIsFolder) {
+        return Fail(screen, platform::FileErrorText(sourceIsFolder.error()));
+    }
+    if (sourceIsFolder.value()) {
         return Fail(screen, "File not found - " + std::string(names[0]));
     }
     auto target = MakeAbsolute(files, names.size() == 2 ? names[1] : std::string_view("."));
     if (!target) {
         return Fail(screen, platform::FileErrorText(target.error()));
     }
-    if (target.value().trailingSeparator || IsDirectory(files, target.value())) {
+    bool intoFolder = target.value().trailingSeparator;
+    if (!intoFolder) {
+        const platform::FileResult<bool> folder = IsDirectory(files, target.value());
+        if (!folder) {
+            return Fail(screen, platform::FileErrorText(folder.error()));
+        }
+        intoFolder = folder.value();
+    }
+    if (intoFolder) {
         target = target.value().Child(source.value().Name());
     }
     if (SamePath(source.value(), target.value())) {

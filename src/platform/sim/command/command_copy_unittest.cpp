@@ -32,7 +32,7 @@ protected:
         files.AddDirectory("C:\\Y2K");
         files.AddDirectory("C:\\TEMP");
         files.Put("C:\\Y2K\\HORVIL.EXE", AllBytes());
-        files.ChangeDirectory("\\Y2K");
+        EXPECT_TRUE(files.ChangeDirectory("\\Y2K").ok());
     }
     int Copy(std::string_view arguments) { return RunCopyCommand(files, screen, arguments); }
 
@@ -65,7 +65,7 @@ TEST_F(CopyTest, CopiesTheBytesExactlyToEveryFormOfDestination) {
         fresh.AddDirectory("C:\\Y2K");
         fresh.AddDirectory("C:\\TEMP");
         fresh.Put("C:\\Y2K\\HORVIL.EXE", AllBytes());
-        fresh.ChangeDirectory("\\Y2K");
+        ASSERT_TRUE(fresh.ChangeDirectory("\\Y2K").ok());
         FakeScreen shown{gate.gate};
         EXPECT_EQ(RunCopyCommand(fresh, shown, c.arguments), kCopyDone);
         EXPECT_EQ(shown.transcript(), kCopied);
@@ -162,7 +162,7 @@ TEST_F(CopyTest, CopyOntoItselfLeavesTheFileAlone) {
 }
 
 TEST_F(CopyTest, NoDestinationMeansTheCurrentDirectory) {
-    files.ChangeDirectory("\\TEMP");
+    ASSERT_TRUE(files.ChangeDirectory("\\TEMP").ok());
     EXPECT_EQ(Copy("\\Y2K\\HORVIL.EXE"), kCopyDone);
     EXPECT_EQ(files.Content("C:\\TEMP\\HORVIL.EXE"), AllBytes());
 }

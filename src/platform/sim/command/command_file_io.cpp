@@ -1,10 +1,17 @@
 #include "platform/sim/command/command_file_io.h"
 
+#include "platform/result.h"
+
 namespace horvil::sim {
 
 namespace {
 
 constexpr std::size_t kCopyChunk = 32768;
+
+// A file that was only read: its close cannot lose anything.
+void CloseReadFile(platform::Files& files, platform::FileHandle handle) {
+    platform::IgnoreResult(files.Close(handle));
+}
 
 }  // namespace
 
@@ -18,7 +25,7 @@ platform::FileResult<std::string> ReadFileBytes(platform::Files& files, std::str
     while (bytes.size() <= maxBytes) {
         auto chunk = files.Read(handle.value(), maxBytes + 1 - bytes.size());
         if (!chunk) {
-            files.Close(handle.value());
+            CloseReadFile(files, handle.value());
             return chunk.error();
         }
         if (chunk.value().empty()) {
@@ -26,7 +33,7 @@ platform::FileResult<std::string> ReadFileBytes(platform::Files& files, std::str
         }
         bytes += chunk.value();
     }
-    files.Close(handle.value());
+    CloseReadFile(files, handle.value());
     return bytes;
 }
 
@@ -40,7 +47,7 @@ platform::FileStatus CopyFileBytes(platform::Files& files, std::string_view from
     fromOpened = true;
     auto target = files.Open(to, platform::OpenMode::output);
     if (!target) {
-        files.Close(source.value());
+        CloseReadFile(files, source.value());
         return target.error();
     }
     platform::FileStatus status;
@@ -58,13 +65,15 @@ platform::FileStatus CopyFileBytes(platform::Files& files, std::string_view from
             break;
         }
     }
-    files.Close(source.value());
+    CloseReadFile(files, source.value());
     const platform::FileStatus closed = files.Close(target.value());
     if (status && !closed) {
         status = closed;
     }
     if (!status) {
-        files.Delete(to);
+        // The copy has failed already and says so: a part that cannot be
+        // deleted either is all there is to leave.
+        platform::IgnoreResult(files.Delete(to));
     }
     return status;
 }

@@ -16,8 +16,9 @@ platform::FileResult<std::string> ReadFileBytes(platform::Files& files, std::str
                                                 std::size_t maxBytes);
 
 // Copies the bytes of `from` exactly into `to` (created or truncated). A copy
-// that fails part way leaves no `to` behind. An error of opening `from` comes
-// back as it is; `fromOpened` tells it apart from the errors on `to`.
+// that fails part way leaves no `to` behind, unless that cannot be deleted
+// either. An error of opening `from` comes back as it is; `fromOpened` tells
+// it apart from the errors on `to`.
 platform::FileStatus CopyFileBytes(platform::Files& files, std::string_view from,
                                    std::string_view to, bool& fromOpened);
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/result.h"
 #include "platform/sim/command/batch_file.h"
 #include "platform/sim/command/com_program.h"
 #include "platform/sim/command/command_copy.h"
@@ -62,7 +63,8 @@ bool FileExists(platform::Files& files, const std::string& path) {
     if (!handle) {
         return false;
     }
-    files.Close(handle.value());
+    // Only opened to see it is there: the close cannot lose anything.
+    platform::IgnoreResult(files.Close(handle.value()));
     return true;
 }
 

@@ -77,9 +77,9 @@ bool SamePath(const AbsolutePath& a, const AbsolutePath& b) {
                       [](const std::string& x, const std::string& y) { return SameDosName(x, y); });
 }
 
-bool IsDirectory(platform::Files& files, const AbsolutePath& path) {
+platform::FileResult<bool> IsDirectory(platform::Files& files, const AbsolutePath& path) {
     if (path.components.empty()) {
-        return static_cast<bool>(files.CurrentDirectory(path.drive));
+        return files.CurrentDirectory(path.drive).ok();
     }
     if (path.device != DosDevice::none) {
         return false;
@@ -91,7 +91,11 @@ bool IsDirectory(platform::Files& files, const AbsolutePath& path) {
     if (!files.ChangeDirectory(path.Text())) {
         return false;
     }
-    files.ChangeDirectory(std::string{path.drive, ':'} + saved.value());
+    if (const platform::FileStatus back =
+            files.ChangeDirectory(std::string{path.drive, ':'} + saved.value());
+        !back) {
+        return back.error();
+    }
     return true;
 }
 

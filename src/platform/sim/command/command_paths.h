@@ -35,7 +35,7 @@ platform::FileResult<AbsolutePath> MakeAbsolute(platform::Files& files, std::str
 bool SamePath(const AbsolutePath& a, const AbsolutePath& b);
 
 // Whether the path names an existing directory. The drive's current directory
-// is the same afterwards.
-bool IsDirectory(platform::Files& files, const AbsolutePath& path);
+// is the same afterwards; the error is why it could not be put back.
+platform::FileResult<bool> IsDirectory(platform::Files& files, const AbsolutePath& path);
 
 }  // namespace horvil::sim

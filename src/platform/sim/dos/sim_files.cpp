@@ -411,7 +411,9 @@ FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) c
         if (!printerSink_) {
             return FileError::accessDenied;
         }
-        printerSink_(bytes);
+        if (!printerSink_(bytes)) {
+            return FileError::ioError;
+        }
     }
     return {};
 }

@@ -59,6 +59,8 @@ public:
 
     // Where a device's output goes.
     using Sink = std::function<void(std::string_view)>;
+    // Where the printer's output goes; false when the printer failed it.
+    using PrinterSink = std::function<bool(std::string_view)>;
 
     SimFiles(platform::CallGate& gate, Drives drives);
     ~SimFiles() override;
@@ -68,7 +70,7 @@ public:
     FaultPlan& faults() { return faults_; }
 
     void SetConsoleSink(Sink sink) { consoleSink_ = std::move(sink); }
-    void SetPrinterSink(Sink sink) { printerSink_ = std::move(sink); }
+    void SetPrinterSink(PrinterSink sink) { printerSink_ = std::move(sink); }
 
     // Closes every open file, as DOS does when a program ends; replacements
     // not closed are dropped.
@@ -139,7 +141,7 @@ private:
     Drives drives_;
     FaultPlan faults_;
     Sink consoleSink_;
-    Sink printerSink_;
+    PrinterSink printerSink_;
     std::array<std::optional<OpenFile>, kOpenFileLimit> files_;
     std::mt19937_64 temporaryNames_;
     std::uint64_t temporaryCount_ = 0;

@@ -223,8 +223,8 @@ TEST_F(ProcessTest, AReplacementWhoseProcessDiesLeavesTheOldFile) {
             return 1;
         }
         files.faults().CrashAt(files.faults().count() + 1, FaultTiming::before);
-        files.Write(handle.value(), "second half");
-        return 2;
+        // The process ends inside the write: either status means it did not.
+        return files.Write(handle.value(), "second half") ? 2 : 3;
     });
     EXPECT_EQ(Wait(child), FaultPlan::kCrashStatus);
     EXPECT_EQ(ReadHostFile(DriveC() / "Report.Rpt"), "old report");
@@ -246,8 +246,8 @@ TEST_F(ProcessTest, AReplacementIsInPlaceExactlyWhenItsCloseHasRun) {
                 return 1;
             }
             files.faults().CrashAt(files.faults().count() + 1, timing);
-            files.Close(handle.value());
-            return 2;
+            // The process ends in the close: either status means it did not.
+            return files.Close(handle.value()) ? 2 : 3;
         });
         EXPECT_EQ(Wait(child), FaultPlan::kCrashStatus);
         EXPECT_EQ(ReadHostFile(DriveC() / "Report.Rpt"),

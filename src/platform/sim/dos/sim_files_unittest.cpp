@@ -312,7 +312,10 @@ TEST_F(SimFilesTest, DevicesAreNeverHostFiles) {
     std::string printer;
     files.SetConsoleSink([&](std::string_view bytes) { console += bytes; });
     EXPECT_EQ(files.Open("PRN", OpenMode::output).error(), FileError::accessDenied);
-    files.SetPrinterSink([&](std::string_view bytes) { printer += bytes; });
+    files.SetPrinterSink([&](std::string_view bytes) {
+        printer += bytes;
+        return true;
+    });
     for (const char* refused : {"AUX", "COM1", "com4.txt", "LPT2", "LPT3"}) {
         EXPECT_EQ(files.Open(refused, OpenMode::output).error(), FileError::accessDenied)
             << refused;
@@ -332,6 +335,17 @@ TEST_F(SimFilesTest, DevicesAreNeverHostFiles) {
     EXPECT_EQ(console, "to the screen+more");
     EXPECT_EQ(printer, "a page+next");
     EXPECT_TRUE(fs::is_empty(DriveC()));
+}
+
+TEST_F(SimFilesTest, APrinterThatFailsFailsTheWrite) {
+    SimFiles& files = Files();
+    files.SetPrinterSink([](std::string_view) { return false; });
+    auto printer = files.Open("PRN", OpenMode::output);
+    ASSERT_TRUE(printer.ok());
+    const platform::FileStatus written = files.Write(printer.value(), "a page");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), FileError::ioError);
+    EXPECT_TRUE(files.Close(printer.value()).ok());
 }
 
 TEST_F(SimFilesTest, HandlesAreLimitedAndClosedWithTheProgram) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/program_end.h"
+#include "platform/result.h"
 #include "platform/sim/bios/post_clock.h"
 #include "platform/sim/chip/rtc_registers.h"
 #include "platform/sim/command/batch_file.h"
@@ -64,32 +65,32 @@ std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, Machine
 
 }  // namespace
 
-std::variant<std::unique_ptr<Machine>, std::string> Machine::Open(const std::filesystem::path& path,
-                                                                  TimeBaseKind time, double speed,
-                                                                  const FrontEndFactory& frontEnd) {
+platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesystem::path& path,
+                                                             TimeBaseKind time, double speed,
+                                                             const FrontEndFactory& frontEnd) {
     MachineDirectory directory(path);
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) {
-        return "no machine at " + path.string() + " (horvil-pc create makes one)";
+        return platform::ErrorText("no machine at " + path.string() +
+                                   " (horvil-pc create makes one)");
     }
     if (!std::filesystem::exists(directory.settingsFile(), error)) {
-        return "no machine.toml in " + path.string();
+        return platform::ErrorText("no machine.toml in " + path.string());
     }
-    std::string lockError;
-    auto lock = MachineLock::Acquire(directory, lockError);
+    auto lock = MachineLock::Acquire(directory);
     if (!lock) {
-        return lockError;
+        return lock.error();
     }
     auto read = ReadMachineFile(directory.settingsFile());
-    if (auto* text = std::get_if<std::string>(&read)) {
-        return *text;
+    if (!read) {
+        return read.error();
     }
-    MachineFile file = std::get<MachineFile>(std::move(read));
+    MachineFile file = std::move(read).value();
     for (const auto& [letter, drive] : file.settings.drives) {
         if (!std::filesystem::is_directory(DriveFolder(directory, drive), error)) {
-            return "setting drives." + std::string(1, letter) +
-                   ".folder: " + DriveFolder(directory, drive).string() +
-                   " is not a readable folder";
+            return platform::ErrorText("setting drives." + std::string(1, letter) +
+                                       ".folder: " + DriveFolder(directory, drive).string() +
+                                       " is not a readable folder");
         }
     }
     // A machine left alone keeps running: by the host time that passed, or
@@ -104,7 +105,7 @@ std::variant<std::unique_ptr<Machine>, std::string> Machine::Open(const std::fil
         start += std::max(passed, MachineTime{0});
     }
     auto clock = MakeClock(time, speed, start, std::move(host));
-    return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(*lock),
+    return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(lock).value(),
                                                 std::move(file), std::move(clock), frontEnd));
 }
 
@@ -141,17 +142,21 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
         platform::Pc{ports_, interrupts_, memory_, files_, baseEnvironment_, commands_, screen_,
                      frontEnd_->keyboard(), frontEnd_->speaker(), printer_, gate_});
     files_.SetPrinterSink([this](std::string_view bytes) {
-        if (printer_.Open()) {
-            printer_.Send(bytes);
-            printer_.Close();
+        if (!printer_.Open()) {
+            return false;
         }
+        const bool sent = printer_.Send(bytes);
+        return printer_.Close() && sent;
     });
     files_.SetConsoleSink([this](std::string_view bytes) { screen_.Print(bytes, false); });
 }
 
 Machine::~Machine() {
     // The state of a machine that was used is saved however the command ends.
-    Save();
+    // Every command saves before it ends and reports a failure itself; this
+    // save only adds the moment of the end, and when it fails the file keeps
+    // the command's own save.
+    platform::IgnoreResult(Save());
 }
 
 char Machine::BootDrive() const {
@@ -168,7 +173,7 @@ std::string Machine::BootLimitMessage(int maxBoots) {
            " machine starts (--max-boots); the machine did not reach its DOS prompt";
 }
 
-std::optional<std::string> Machine::Save() {
+platform::TextStatus Machine::Save() {
     MachineFile saved = file_;
     saved.state.machineTime = clock_->Now();
     saved.state.savedAt = clock_->CalendarNow();
@@ -203,7 +208,8 @@ int Machine::StartProgram(const ProgramStart& start) {
     if (opened) {
         auto line = files_.ReadLine(opened.value());
         isMarker = line && line.value() && *line.value() == kProgramMarkerLine;
-        files_.Close(opened.value());
+        // Only read: the close cannot lose anything.
+        platform::IgnoreResult(files_.Close(opened.value()));
     }
     if (!isMarker || !runner_) {
         screen_.Print("Program too big to fit in memory", true);
@@ -247,7 +253,8 @@ int Machine::StartProgram(const ProgramStart& start) {
     return lastExitCode_;
 }
 
-MachineOutcome Machine::FollowRestarts(const std::function<int()>& firstStart, int maxBoots) {
+platform::TextResult<MachineOutcome> Machine::FollowRestarts(const std::function<int()>& firstStart,
+                                                             int maxBoots) {
     MachineOutcome outcome;
     std::function<int()> next = firstStart;
     for (;;) {
@@ -255,10 +262,16 @@ MachineOutcome Machine::FollowRestarts(const std::function<int()>& firstStart, i
             next();
             outcome.kind = MachineOutcome::Kind::prompt;
             outcome.exitCode = lastExitCode_;
-            Save();
+            if (platform::TextStatus saved = Save(); !saved) {
+                return saved.error();
+            }
             return outcome;
         } catch (const platform::MachineRestart&) {
-            Save();
+            // A machine whose state cannot be kept goes no further: the next
+            // command would find it where it was saved last.
+            if (platform::TextStatus saved = Save(); !saved) {
+                return saved.error();
+            }
             if (outcome.boots >= maxBoots) {
                 outcome.kind = MachineOutcome::Kind::bootLimit;
                 outcome.exitCode = lastExitCode_;
@@ -277,12 +290,13 @@ MachineOutcome Machine::FollowRestarts(const std::function<int()>& firstStart, i
     }
 }
 
-MachineOutcome Machine::Boot(int maxBoots) {
+platform::TextResult<MachineOutcome> Machine::Boot(int maxBoots) {
     return FollowRestarts([]() -> int { throw platform::MachineRestart{}; }, maxBoots);
 }
 
-MachineOutcome Machine::RunFromPrompt(std::string_view directory, std::string_view commandLine,
-                                      const EnvironmentBlock& extraEnvironment, int maxBoots) {
+platform::TextResult<MachineOutcome> Machine::RunFromPrompt(
+    std::string_view directory, std::string_view commandLine,
+    const EnvironmentBlock& extraEnvironment, int maxBoots) {
     for (const auto& [name, value] : extraEnvironment.variables()) {
         commandEnvironment_.Set(name, value);
     }
@@ -336,27 +350,31 @@ std::string_view NewMachineAutoexec() {
            "SET TEMP=C:\\\r\n";
 }
 
-std::optional<std::string> CreateMachine(const std::filesystem::path& path,
-                                         const NewMachine& machine) {
+platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewMachine& machine) {
     namespace fs = std::filesystem;
+    using platform::ErrorText;
     std::error_code error;
     if (fs::exists(path, error) && !fs::is_empty(path, error)) {
-        return path.string() + " exists and is not empty";
+        return ErrorText(path.string() + " exists and is not empty");
     }
     auto profile = ProfileByName(machine.profile);
     if (!profile) {
-        return "unknown profile \"" + machine.profile + "\" (horvil-pc profiles lists them)";
+        return ErrorText("unknown profile \"" + machine.profile +
+                         "\" (horvil-pc profiles lists them)");
     }
     if (!fs::is_directory(machine.distFolder, error)) {
-        return "the installation files are missing: " + machine.distFolder.string();
+        return ErrorText("the installation files are missing: " + machine.distFolder.string());
     }
     for (const auto& [letter, folder] : machine.maps) {
         if (!fs::is_directory(folder, error)) {
-            return "--map " + std::string(1, letter) + "=" + folder.string() + ": not a folder";
+            return ErrorText("--map " + std::string(1, letter) + "=" + folder.string() +
+                             ": not a folder");
         }
     }
     const bool existed = fs::exists(path, error);
-    auto undo = [&](std::string text) {
+    // Nothing is left of a machine that could not be made whole: a folder
+    // that was not there goes again (what cannot be removed is what stays).
+    auto undo = [&](ErrorText text) {
         if (!existed) {
             fs::remove_all(path, error);
         }
@@ -366,21 +384,24 @@ std::optional<std::string> CreateMachine(const std::filesystem::path& path,
     const fs::path install = directory.driveFolder('C') / "Y2K";
     if (!fs::create_directories(install, error) ||
         !fs::create_directories(directory.driveFolder('A'), error)) {
-        return undo("cannot make " + path.string() + ": " + error.message());
+        return undo(ErrorText("cannot make " + path.string() + ": " + error.message()));
     }
     for (const auto& entry : fs::directory_iterator(machine.distFolder, error)) {
         if (entry.is_regular_file() &&
             !fs::copy_file(entry.path(), install / entry.path().filename(), error)) {
-            return undo("cannot install " + entry.path().string() + ": " + error.message());
+            return undo(
+                ErrorText("cannot install " + entry.path().string() + ": " + error.message()));
         }
     }
     if (error) {
-        return undo("cannot read " + machine.distFolder.string() + ": " + error.message());
+        return undo(
+            ErrorText("cannot read " + machine.distFolder.string() + ": " + error.message()));
     }
     if (!machine.noAutoexec) {
-        if (auto failed = ReplaceFileAtomically(directory.driveFolder('C') / "AUTOEXEC.BAT",
-                                                NewMachineAutoexec())) {
-            return undo(*failed);
+        if (platform::TextStatus written = ReplaceFileAtomically(
+                directory.driveFolder('C') / "AUTOEXEC.BAT", NewMachineAutoexec());
+            !written) {
+            return undo(written.error());
         }
     }
 
@@ -395,20 +416,20 @@ std::optional<std::string> CreateMachine(const std::filesystem::path& path,
         {"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\DOS;C:\\"}, {"PROMPT", "$P$G"}};
     file.state.chip = FreshRtcChipState(MachineTime{0});
     file.state.savedAt = SteadyHostClock().calendarNow();
-    if (auto failed = WriteMachineFile(directory.settingsFile(), file)) {
-        return undo(*failed);
+    if (platform::TextStatus written = WriteMachineFile(directory.settingsFile(), file); !written) {
+        return undo(written.error());
     }
     // Set the clock as the machine's set-up screen would, then save.
     auto opened = Machine::Open(path, TimeBaseKind::virtualTime);
-    if (auto* text = std::get_if<std::string>(&opened)) {
-        return undo(*text);
+    if (!opened) {
+        return undo(opened.error());
     }
-    auto& made = *std::get<std::unique_ptr<Machine>>(opened);
+    Machine& made = *opened.value();
     made.SetClock(machine.clock);
-    if (auto failed = made.Save()) {
-        return undo(*failed);
+    if (platform::TextStatus saved = made.Save(); !saved) {
+        return undo(saved.error());
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace horvil::sim

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/pc.h"
+#include "platform/result.h"
 #include "platform/sim/bios/bios_clock.h"
 #include "platform/sim/bios/bios_data_area.h"
 #include "platform/sim/bios/machine_memory.h"
@@ -70,7 +69,7 @@ public:
     // made while the machine is being built: it may use the machine's
     // gate(), screen() and clock() only. Without one, the keyboard is empty
     // and the speaker silent.
-    static std::variant<std::unique_ptr<Machine>, std::string> Open(
+    static platform::TextResult<std::unique_ptr<Machine>> Open(
         const std::filesystem::path& directory, TimeBaseKind time, double speed = 1.0,
         const FrontEndFactory& frontEnd = {});
 
@@ -81,12 +80,17 @@ public:
     void SetProgramRunner(ProgramRunner runner) { runner_ = std::move(runner); }
 
     // Runs the power-on self test and AUTOEXEC.BAT of the boot drive, and
-    // follows the restarts until the DOS prompt or `maxBoots` starts.
-    MachineOutcome Boot(int maxBoots);
+    // follows the restarts until the DOS prompt or `maxBoots` starts. The
+    // state is saved at every restart and at the end; the error is a save
+    // that failed (the machine stops there).
+    platform::TextResult<MachineOutcome> Boot(int maxBoots);
     // Starts `programPath` with `tail` in `directory` (C:\Y2K) as from the
-    // prompt, with `extraEnvironment` added, and follows the restarts.
-    MachineOutcome RunFromPrompt(std::string_view directory, std::string_view commandLine,
-                                 const EnvironmentBlock& extraEnvironment, int maxBoots);
+    // prompt, with `extraEnvironment` added, and follows the restarts as Boot
+    // does.
+    platform::TextResult<MachineOutcome> RunFromPrompt(std::string_view directory,
+                                                       std::string_view commandLine,
+                                                       const EnvironmentBlock& extraEnvironment,
+                                                       int maxBoots);
 
     // Sets the chip (century included) and DOS, as a set-up screen would.
     void SetClock(const ChipClock& clock);
@@ -95,8 +99,9 @@ public:
     // diskette's files); false when `letter` is not a diskette drive.
     bool InsertDiskette(char letter);
 
-    // Saves the running state into machine.toml.
-    std::optional<std::string> Save();
+    // Saves the running state into machine.toml; on a failure the file keeps
+    // the state saved before.
+    platform::TextStatus Save();
 
     // The services of a program start that is not a program (show, tests).
     platform::Pc& pc() { return *basePc_; }
@@ -118,7 +123,8 @@ private:
             std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd);
     void RunPost();
     int StartProgram(const ProgramStart& start);
-    MachineOutcome FollowRestarts(const std::function<int()>& firstStart, int maxBoots);
+    platform::TextResult<MachineOutcome> FollowRestarts(const std::function<int()>& firstStart,
+                                                        int maxBoots);
     platform::Registers CallBios(const platform::Registers& in) { return bios_.Call(in); }
 
     MachineDirectory directory_;
@@ -161,8 +167,8 @@ struct NewMachine {
 
 // Makes the machine directory; the error is one line (nothing is left of a
 // machine that could not be made whole).
-std::optional<std::string> CreateMachine(const std::filesystem::path& directory,
-                                         const NewMachine& machine);
+platform::TextStatus CreateMachine(const std::filesystem::path& directory,
+                                   const NewMachine& machine);
 
 // The machine's own AUTOEXEC.BAT that a new machine gets.
 std::string_view NewMachineAutoexec();

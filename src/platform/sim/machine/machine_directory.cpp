@@ -14,26 +14,26 @@ namespace horvil::sim {
 
 namespace {
 
-std::string ErrnoText(std::string_view what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+platform::ErrorText ErrnoText(std::string_view what, const std::filesystem::path& path) {
+    return platform::ErrorText(std::string(what) + " " + path.string() + ": " +
+                               std::strerror(errno));
 }
 
 }  // namespace
 
-std::optional<MachineLock> MachineLock::Acquire(const MachineDirectory& directory,
-                                                std::string& error) {
+platform::TextResult<MachineLock> MachineLock::Acquire(const MachineDirectory& directory) {
     const auto path = directory.lockFile();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = ErrnoText("cannot open the machine lock", path);
-        return std::nullopt;
+        return ErrnoText("cannot open the machine lock", path);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK
-                    ? "the machine " + directory.root().string() + " is in use by another run"
-                    : ErrnoText("cannot lock the machine", path);
+        platform::ErrorText error =
+            errno == EWOULDBLOCK ? platform::ErrorText("the machine " + directory.root().string() +
+                                                       " is in use by another run")
+                                 : ErrnoText("cannot lock the machine", path);
         ::close(fd);
-        return std::nullopt;
+        return error;
     }
     return MachineLock(fd);
 }
@@ -55,8 +55,8 @@ MachineLock::~MachineLock() {
     }
 }
 
-std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& path,
-                                                 std::string_view content) {
+platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,
+                                           std::string_view content) {
     const auto folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy.
@@ -69,7 +69,7 @@ std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& pa
     }
     const std::filesystem::path temporary = pattern;
     auto fail = [&](std::string_view what) {
-        std::string text = ErrnoText(what, temporary);
+        platform::ErrorText text = ErrnoText(what, temporary);
         ::close(fd);
         ::unlink(temporary.c_str());
         return text;
@@ -88,16 +88,19 @@ std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& pa
         return ErrnoText("cannot close", temporary);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::string text = ErrnoText("cannot rename into place", path);
+        platform::ErrorText text = ErrnoText("cannot rename into place", path);
         ::unlink(temporary.c_str());
         return text;
     }
+    // The new file is in place once renamed. Flushing the folder makes the
+    // rename last through a crash of the host; a folder that cannot be opened
+    // or flushed (some file systems refuse) takes nothing from it.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace horvil::sim

@@ -11,9 +11,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace horvil::sim {
 
@@ -40,8 +41,7 @@ class MachineLock {
 public:
     // The lock, or an error text ("in use by another run", or why the lock
     // file could not be opened).
-    static std::optional<MachineLock> Acquire(const MachineDirectory& directory,
-                                              std::string& error);
+    static platform::TextResult<MachineLock> Acquire(const MachineDirectory& directory);
     MachineLock(MachineLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     MachineLock& operator=(MachineLock&& other) noexcept;
     MachineLock(const MachineLock&) = delete;
@@ -55,8 +55,8 @@ private:
 
 // Replaces `path` whole with `content`: a temporary file in the same folder,
 // flushed to the disk, renamed over the old one, and the folder flushed. On
-// failure the old file is untouched and the result names the failure.
-std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& path,
-                                                 std::string_view content);
+// failure the old file is untouched and the error names the failure.
+platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,
+                                           std::string_view content);
 
 }  // namespace horvil::sim

@@ -202,14 +202,14 @@ std::string MachineFileText(const MachineFile& file) {
     return out.str();
 }
 
-std::variant<MachineFile, std::string> ReadMachineFile(const std::filesystem::path& path) {
+platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path) {
     toml::table root;
     try {
         root = toml::parse_file(path.string());
     } catch (const toml::parse_error& error) {
         std::ostringstream out;
         out << path.string() << ":" << error.source().begin.line << ": " << error.description();
-        return out.str();
+        return platform::ErrorText(out.str());
     }
     Reader reader(root);
     MachineFile file;
@@ -218,7 +218,7 @@ std::variant<MachineFile, std::string> ReadMachineFile(const std::filesystem::pa
     const toml::table* machine = reader.Table("machine");
     if (!machine) {
         reader.Fail("machine", "is missing");
-        return reader.error();
+        return platform::ErrorText(reader.error());
     }
     if (auto name = reader.String(*machine, "machine", "profile", true)) {
         auto profile = ProfileByName(*name);
@@ -261,8 +261,11 @@ std::variant<MachineFile, std::string> ReadMachineFile(const std::filesystem::pa
     }
     if (const toml::table* profile = reader.Table("profile")) {
         for (const auto& [key, value] : *profile) {
-            if (auto error = ApplyProfileSetting(settings.profile, key.str(), ValueText(value))) {
-                reader.FailWith("setting profile." + std::string(key.str()) + ": " + *error);
+            if (const platform::TextStatus applied =
+                    ApplyProfileSetting(settings.profile, key.str(), ValueText(value));
+                !applied) {
+                reader.FailWith("setting profile." + std::string(key.str()) + ": " +
+                                applied.error().text());
             }
         }
     }
@@ -339,13 +342,12 @@ std::variant<MachineFile, std::string> ReadMachineFile(const std::filesystem::pa
         reader.Fail("state", "is missing");
     }
     if (!reader.error().empty()) {
-        return path.string() + ": " + reader.error();
+        return platform::ErrorText(path.string() + ": " + reader.error());
     }
     return file;
 }
 
-std::optional<std::string> WriteMachineFile(const std::filesystem::path& path,
-                                            const MachineFile& file) {
+platform::TextStatus WriteMachineFile(const std::filesystem::path& path, const MachineFile& file) {
     return ReplaceFileAtomically(path, MachineFileText(file));
 }
 

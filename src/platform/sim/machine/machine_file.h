@@ -6,9 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
-#include <variant>
+
+#include "platform/result.h"
 
 #include "platform/sim/bios/bios_data_area.h"
 #include "platform/sim/chip/rtc_chip.h"
@@ -56,11 +56,11 @@ struct MachineFile {
 };
 
 // Reads and checks machine.toml; an error is one line that names the setting.
-std::variant<MachineFile, std::string> ReadMachineFile(const std::filesystem::path& path);
+platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path);
 // The file's text.
 std::string MachineFileText(const MachineFile& file);
-// Writes machine.toml whole (temporary file, flush, rename); an error text.
-std::optional<std::string> WriteMachineFile(const std::filesystem::path& path,
-                                            const MachineFile& file);
+// Writes machine.toml whole (temporary file, flush, rename); on a failure the
+// old file stays as it was.
+platform::TextStatus WriteMachineFile(const std::filesystem::path& path, const MachineFile& file);
 
 }  // namespace horvil::sim

@@ -60,16 +60,16 @@ std::unique_ptr<Machine> MakeAndOpen(const fs::path& directory, const std::strin
     made.profile = profile;
     made.clock = kNewMachineClock;
     made.distFolder = DistFolder();
-    if (auto error = CreateMachine(directory, made)) {
-        ADD_FAILURE() << *error;
+    if (const auto created = CreateMachine(directory, made); !created) {
+        ADD_FAILURE() << created.error().text();
         return nullptr;
     }
     auto opened = Machine::Open(directory, TimeBaseKind::virtualTime);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        ADD_FAILURE() << *error;
+    if (!opened) {
+        ADD_FAILURE() << opened.error().text();
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<Machine>>(opened));
+    return std::move(opened).value();
 }
 
 Registers CallInterrupt(Machine& machine, std::uint8_t vector, std::uint16_t ax,
@@ -163,9 +163,10 @@ void BringAbout(Machine& machine, ClockEvent event) {
             SetDosTime(machine, 23, 59, 55);
             machine.clock().LetPass(std::chrono::seconds(10));
             if (event == ClockEvent::restartAfterMidnight) {
-                const MachineOutcome outcome = machine.Boot(1);
-                EXPECT_EQ(outcome.kind, MachineOutcome::Kind::prompt);
-                EXPECT_EQ(outcome.boots, 1);
+                const auto booted = machine.Boot(1);
+                ASSERT_TRUE(booted.ok()) << booted.error().text();
+                EXPECT_EQ(booted.value().kind, MachineOutcome::Kind::prompt);
+                EXPECT_EQ(booted.value().boots, 1);
             }
             return;
         case ClockEvent::leapDay:
@@ -320,11 +321,11 @@ ChipClock ChipClockNow(Machine& machine) {
 
 std::unique_ptr<Machine> Reopen(const fs::path& directory) {
     auto opened = Machine::Open(directory, TimeBaseKind::virtualTime);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-        ADD_FAILURE() << *error;
+    if (!opened) {
+        ADD_FAILURE() << opened.error().text();
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<Machine>>(opened));
+    return std::move(opened).value();
 }
 
 TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
@@ -337,7 +338,7 @@ TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
                              std::chrono::milliseconds(500));
     const ChipClock before = ChipClockNow(*machine);
     const MachineTime phase = machine->clock().Now() - machine->chip().State().lastUpdate;
-    ASSERT_FALSE(machine->Save().has_value());
+    ASSERT_TRUE(machine->Save().ok());
     machine.reset();
 
     machine = Reopen(directory);
@@ -348,6 +349,37 @@ TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
     ASSERT_TRUE(IsBcd(expected.seconds));
     EXPECT_EQ(ChipClockNow(*machine), expected);
     EXPECT_EQ(machine->clock().Now() - machine->chip().State().lastUpdate, phase);
+}
+
+TEST(MachineStateTest, AStateThatCannotBeSavedStopsTheMachineWithTheFailure) {
+    ScratchFolder scratch;
+    const fs::path directory = scratch.path() / "pc";
+    auto machine = MakeAndOpen(directory, "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    // A folder where machine.toml was: no new file can be renamed into place.
+    fs::remove(directory / "machine.toml");
+    fs::create_directories(directory / "machine.toml" / "in the way");
+
+    const platform::TextStatus saved = machine->Save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().text().find("cannot rename into place"), std::string::npos)
+        << saved.error().text();
+    EXPECT_NE(saved.error().text().find("machine.toml"), std::string::npos);
+
+    int starts = 0;
+    machine->SetProgramRunner([&starts](platform::Pc&) {
+        ++starts;
+        return 0;
+    });
+    const auto booted = machine->Boot(2);
+    ASSERT_FALSE(booted.ok());
+    EXPECT_EQ(booted.error().text(), saved.error().text());
+    EXPECT_EQ(starts, 0) << "the machine went on without its state";
+    machine.reset();
+    // Nothing of the failed saves is left beside the machine file.
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".machine.toml")) << entry.path();
+    }
 }
 
 TEST(MachineStateTest, MidnightPendingAtSaveReachesDosAfterOpen) {
@@ -429,8 +461,10 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
         return 0;
     });
 
-    const MachineOutcome outcome =
+    const auto followed =
         machine->RunFromPrompt("C:\\Y2K", "Horvil.exe /C", {{"HORVIL_TRIAL", "1"}}, 8);
+    ASSERT_TRUE(followed.ok()) << followed.error().text();
+    const MachineOutcome& outcome = followed.value();
 
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[0].commandTail, " /C");
@@ -457,10 +491,10 @@ TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
     const fs::path directory = scratch.path() / "pc";
     ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
     auto read = ReadMachineFile(directory / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<MachineFile>(read));
-    MachineFile file = std::get<MachineFile>(read);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    MachineFile file = read.value();
     file.settings.drives['A'].inserted = true;
-    ASSERT_FALSE(WriteMachineFile(directory / "machine.toml", file).has_value());
+    ASSERT_TRUE(WriteMachineFile(directory / "machine.toml", file).ok());
     fs::copy_file(directory / "drives" / "C" / "Y2K" / "Horvil.exe",
                   directory / "drives" / "A" / "HORVIL.EXE");
     std::ofstream(directory / "drives" / "A" / "AUTOEXEC.BAT", std::ios::binary)
@@ -477,8 +511,9 @@ TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
         EXPECT_EQ(LowByte(drive.ax), 0) << "the current drive is A:";
         return 0;
     });
-    const MachineOutcome outcome = machine->Boot(2);
-    EXPECT_EQ(outcome.kind, MachineOutcome::Kind::prompt);
+    const auto booted = machine->Boot(2);
+    ASSERT_TRUE(booted.ok()) << booted.error().text();
+    EXPECT_EQ(booted.value().kind, MachineOutcome::Kind::prompt);
     EXPECT_EQ(tails, std::vector<std::string>{" /A"});
 }
 
@@ -495,7 +530,9 @@ TEST(MachineRestartTest, StartLimitStopsAMachineThatRestartsForever) {
         throw platform::MachineRestart{};
     });
 
-    const MachineOutcome outcome = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe", {}, 3);
+    const auto followed = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe", {}, 3);
+    ASSERT_TRUE(followed.ok()) << followed.error().text();
+    const MachineOutcome& outcome = followed.value();
 
     EXPECT_EQ(outcome.kind, MachineOutcome::Kind::bootLimit);
     EXPECT_EQ(outcome.boots, 3);
@@ -535,10 +572,10 @@ TEST(MachinePrinterTest, NoPrinterFailsEveryCall) {
     const fs::path directory = scratch.path() / "pc";
     ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
     auto read = ReadMachineFile(directory / "machine.toml");
-    ASSERT_TRUE(std::holds_alternative<MachineFile>(read));
-    MachineFile file = std::get<MachineFile>(read);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    MachineFile file = read.value();
     file.settings.printer = PrinterSetting{PrinterSetting::Kind::none, {}};
-    ASSERT_FALSE(WriteMachineFile(directory / "machine.toml", file).has_value());
+    ASSERT_TRUE(WriteMachineFile(directory / "machine.toml", file).ok());
 
     auto machine = Reopen(directory);
     ASSERT_NE(machine, nullptr);

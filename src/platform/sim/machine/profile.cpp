@@ -150,19 +150,20 @@ std::optional<Value> ValueOf(const std::array<ValueName<Value>, N>& names, std::
     return std::nullopt;
 }
 
-std::string BadValue(std::string_view setting, std::string_view value) {
-    return "bad value \"" + std::string(value) + "\" for the setting " + std::string(setting);
+platform::ErrorText BadValue(std::string_view setting, std::string_view value) {
+    return platform::ErrorText("bad value \"" + std::string(value) + "\" for the setting " +
+                               std::string(setting));
 }
 
 template <typename Value, std::size_t N>
-std::optional<std::string> Assign(Value& field, const std::array<ValueName<Value>, N>& names,
-                                  std::string_view setting, std::string_view text) {
+platform::TextStatus Assign(Value& field, const std::array<ValueName<Value>, N>& names,
+                            std::string_view setting, std::string_view text) {
     const auto value = ValueOf(names, text);
     if (!value) {
         return BadValue(setting, text);
     }
     field = *value;
-    return std::nullopt;
+    return {};
 }
 
 // Parses a whole decimal or hex number of one byte.
@@ -239,8 +240,8 @@ std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     };
 }
 
-std::optional<std::string> ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
-                                               std::string_view value) {
+platform::TextStatus ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
+                                         std::string_view value) {
     if (setting == kCenturyAt99To00Setting) {
         return Assign(profile.centuryAt99To00, kCenturyAt99To00Names, setting, value);
     }
@@ -275,7 +276,7 @@ std::optional<std::string> ApplyProfileSetting(MachineProfile& profile, std::str
         }
         profile.dosMajorVersion = *major;
         profile.dosMinorVersion = *minor;
-        return std::nullopt;
+        return {};
     }
     if (setting == kModelByteSetting) {
         const auto model = value.size() == 2 ? ParseByte(value, 16) : std::nullopt;
@@ -283,9 +284,9 @@ std::optional<std::string> ApplyProfileSetting(MachineProfile& profile, std::str
             return BadValue(setting, value);
         }
         profile.modelByte = *model;
-        return std::nullopt;
+        return {};
     }
-    return "unknown machine setting " + std::string(setting);
+    return platform::ErrorText("unknown machine setting " + std::string(setting));
 }
 
 BiosSettings BiosSettingsOf(const MachineProfile& profile) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/sim/bios/bios_settings.h"
 #include "platform/sim/chip/rtc_chip.h"
 #include "platform/sim/dos/dos_clock.h"
@@ -84,7 +85,7 @@ std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     const MachineProfile& profile);
 // Sets one setting from its text; the error names the setting and the value
 // (an unknown setting is an error too). Nothing changes on an error.
-std::optional<std::string> ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
-                                               std::string_view value);
+platform::TextStatus ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
+                                         std::string_view value);
 
 }  // namespace horvil::sim

@@ -89,7 +89,7 @@ TEST(ProfileSettingText, EverySettingSurvivesTheMachineFileRoundTrip) {
     MachineProfile read = *ProfileByName("carries-century");
     read.name = varied.name;
     for (const auto& [setting, value] : ProfileSettings(varied)) {
-        EXPECT_EQ(ApplyProfileSetting(read, setting, value), std::nullopt) << setting;
+        EXPECT_TRUE(ApplyProfileSetting(read, setting, value).ok()) << setting;
     }
     EXPECT_EQ(read, varied);
 }
@@ -121,11 +121,11 @@ class ProfileBadSetting : public ::testing::TestWithParam<BadSetting> {};
 
 TEST_P(ProfileBadSetting, IsRefusedNamingTheSettingAndTheValue) {
     MachineProfile profile = DefaultProfile();
-    const auto error = ApplyProfileSetting(profile, GetParam().setting, GetParam().value);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find(GetParam().setting), std::string::npos) << *error;
-    EXPECT_NE(error->find(std::string("\"") + GetParam().value + "\""), std::string::npos)
-        << *error;
+    const auto applied = ApplyProfileSetting(profile, GetParam().setting, GetParam().value);
+    ASSERT_FALSE(applied.ok());
+    const std::string& error = applied.error().text();
+    EXPECT_NE(error.find(GetParam().setting), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("\"") + GetParam().value + "\""), std::string::npos) << error;
     EXPECT_EQ(profile, DefaultProfile()) << "nothing changed";
 }
 
@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileBadSettingName, IsRefusedByName) {
     MachineProfile profile = DefaultProfile();
-    const auto error = ApplyProfileSetting(profile, "centuryRule", "none");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("centuryRule"), std::string::npos);
+    const auto applied = ApplyProfileSetting(profile, "centuryRule", "none");
+    ASSERT_FALSE(applied.ok());
+    EXPECT_NE(applied.error().text().find("centuryRule"), std::string::npos);
 }
 
 }  // namespace
