@@ -93,8 +93,9 @@ MachineRun RunOnMachine(const PcCommand& command) {
         if (command.kind == PcCommand::Kind::boot) {
             followed = machine.Boot(run.maxBoots);
         } else {
-            followed = machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
-                                             EnvironmentOf(run.environment), run.maxBoots);
+            followed =
+                machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
+                                      EnvironmentOf(run.environment), run.maxBoots);
         }
         if (!terminal) {
             player.CheckFinished();

@@ -1,6 +1,7 @@
 #include "records/results_database.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "platform/result.h"
@@ -21,6 +22,10 @@ constexpr char kQuote = '"';
 constexpr char kQuoteStandIn = '\'';
 // Names tried for the new file that carries the header into place.
 constexpr int kHeaderFileNames = 100;
+// Rounds over those names. Every name taken means that as many machines are
+// putting the database in place at this moment: one of them will have done
+// so by a later round, and this machine must not add a header of its own.
+constexpr int kHeaderPlacementRounds = 20;
 
 // The value as written between the quotes: the format has no escape for a
 // double quote, so one that reaches a value becomes a single quote.
@@ -34,12 +39,17 @@ std::string HeaderFileName(const std::string& directory, int number) {
     return directory + "~Y2KH" + std::to_string(number) + ".Tmp";
 }
 
+enum class Placement : std::uint8_t {
+    placed,      // the database exists now (by this machine or another)
+    namesTaken,  // every header file name is another machine's
+    failed,
+};
+
 // Puts a new database holding only the header line in place, in one step:
 // the header is written to a file of its own and renamed to the database's
 // name, which fails when another machine created the database meanwhile.
-// True when the database now exists (by this machine or another).
-bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std::string& path,
-                      const std::string& header) {
+Placement PlaceHeaderFile(platform::Pc& pc, const std::string& directory, const std::string& path,
+                          const std::string& header) {
     for (int number = 0; number < kHeaderFileNames; ++number) {
         const std::string name = HeaderFileName(directory, number);
         auto created = pc.files.Open(name, platform::OpenMode::createNew);
@@ -47,7 +57,7 @@ bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std:
             if (created.error() == platform::FileError::fileExists) {
                 continue;  // another machine's header file
             }
-            return false;
+            return Placement::failed;
         }
         const bool written =
             pc.files.Write(created.value(), header).ok() && pc.files.Commit(created.value()).ok();
@@ -57,9 +67,25 @@ bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std:
             // A header file that stays only takes one of the names tried; no
             // run ever reads it.
             platform::IgnoreResult(pc.files.Delete(name));
-            return written && closed && FileExists(pc, path);
+            return written && closed && FileExists(pc, path) ? Placement::placed
+                                                             : Placement::failed;
         }
-        return true;
+        return Placement::placed;
+    }
+    return Placement::namesTaken;
+}
+
+// True when the database now exists (by this machine or another).
+bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std::string& path,
+                      const std::string& header) {
+    for (int round = 0; round < kHeaderPlacementRounds; ++round) {
+        if (round > 0 && FileExists(pc, path)) {
+            return true;
+        }
+        const Placement placement = PlaceHeaderFile(pc, directory, path, header);
+        if (placement != Placement::namesTaken) {
+            return placement == Placement::placed;
+        }
     }
     return false;
 }

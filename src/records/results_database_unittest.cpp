@@ -199,6 +199,41 @@ TEST_F(DatabaseFixture, HeaderOfANewFileIsPutInPlaceWithItsFirstLineIntact) {
     EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{kDatabase}));
 }
 
+TEST_F(DatabaseFixture, EveryHeaderFileNameTakenWaitsForTheMachinesPlacingTheDatabase) {
+    // A hundred other machines each hold a header file name while they put
+    // the new database in place; one of them has done so by the time this
+    // machine has tried every name. This machine adds no header of its own.
+    int taken = 0;
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::open && path.find("~Y2KH") != std::string_view::npos) {
+            if (++taken == 100) {
+                fake.files.Put(kDatabase, kHeader + DataLine({{1, "other"}}));
+            }
+            return FileError::fileExists;
+        }
+        return std::nullopt;
+    };
+    WriteResultsDatabase(run);
+    EXPECT_EQ(taken, 100) << "one round over the names, then the database was there";
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine({{1, "other"}}) + DataLine());
+}
+
+TEST_F(DatabaseFixture, HeaderFileNamesTakenForGoodStillGiveOneHeaderFirst) {
+    // Every name is taken by header files that machines killed long ago left
+    // behind: after its rounds this machine writes the header itself, first.
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::open && path.find("~Y2KH") != std::string_view::npos) {
+            return FileError::fileExists;
+        }
+        return std::nullopt;
+    };
+    WriteResultsDatabase(run);
+    EXPECT_FALSE(run.status.resultsNotSaved);
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine());
+}
+
 TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageUnlessFilledBefore) {
     for (int number : {field::finishFlag, field::finishMessage}) {
         run.record.ReplaceValue(number, "");
