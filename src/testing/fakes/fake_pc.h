@@ -13,6 +13,7 @@
 #include "testing/fakes/fake_environment.h"
 #include "testing/fakes/fake_memory.h"
 #include "testing/fakes/fake_ports.h"
+#include "testing/fakes/fake_printer.h"
 #include "testing/fakes/fake_screen.h"
 #include "testing/fakes/in_memory_files.h"
 #include "testing/fakes/queued_keyboard.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "platform/printer.h"
 #include "platform/sim/machine/lpt1_printer.h"
-#include "platform/speaker.h"
 #include "testing/fakes/fake_gate.h"
-#include "testing/fakes/recording_speaker.h"
+#include "testing/fakes/fake_printer.h"
 #include "testing/programs/host_folders.h"
 
 namespace horvil::testing {

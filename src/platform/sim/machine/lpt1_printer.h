@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/printer.h"
 #include "platform/sim/machine/machine_file.h"
-#include "platform/speaker.h"
 
 namespace horvil::sim {
 
