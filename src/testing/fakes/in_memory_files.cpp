@@ -1,8 +1,9 @@
 #include "testing/fakes/in_memory_files.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
+
+#include "platform/dos_path.h"
 
 namespace horvil::testing {
 
@@ -17,12 +18,6 @@ constexpr char kCtrlZ = '\x1A';
 constexpr std::string_view kLineEnd = "\r\n";
 // One DOS read moves at most 64 KB less a byte.
 constexpr std::size_t kLargestRead = 0xFFFF;
-// Characters below the space are control characters; DOS holds none of them.
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr std::string_view kRefusedCharacters = "\"*?<>|+,;=[]:";
-constexpr std::size_t kLongestName = 255;
-constexpr std::array<std::string_view, 9> kRefusedDevices = {"AUX",  "PRN",  "COM1", "COM2", "COM3",
-                                                             "COM4", "LPT1", "LPT2", "LPT3"};
 
 char UpperLetter(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -37,125 +32,6 @@ std::string Upper(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), UpperLetter);
     return out;
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-std::string_view WithoutTrailing(std::string_view text, std::string_view dropped) {
-    const std::size_t last = text.find_last_not_of(dropped);
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
-
-// One component as DOS keeps it: "." and ".." as they are, any other name
-// without its trailing dots and blanks, or invalidName.
-FileResult<std::string> CheckedComponent(std::string_view raw) {
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) < kFirstPrintable ||
-            kRefusedCharacters.find(c) != std::string_view::npos) {
-            return platform::FileError::invalidName;
-        }
-    }
-    const std::string_view spaceless = WithoutTrailing(raw, " ");
-    if (spaceless == "." || spaceless == "..") {
-        return std::string(spaceless);
-    }
-    const std::string_view name = WithoutTrailing(raw, ". ");
-    if (name.empty() || name.front() == '.' || name.size() > kLongestName) {
-        return platform::FileError::invalidName;
-    }
-    return std::string(name);
-}
-
-// A path as written, checked but not yet placed in a directory.
-struct ParsedPath {
-    std::optional<char> drive;
-    bool rooted = false;
-    std::vector<std::string> components;
-    bool trailingSeparator = false;
-    std::string deviceName;  // the last component when it names a device
-};
-
-bool NamesDevice(std::string_view name) {
-    const std::string base = Upper(WithoutTrailing(name.substr(0, name.find('.')), " "));
-    return base == "NUL" || base == "CON" ||
-           std::find(kRefusedDevices.begin(), kRefusedDevices.end(), base) != kRefusedDevices.end();
-}
-
-FileResult<ParsedPath> ParsePath(std::string_view text) {
-    ParsedPath parsed;
-    if (text.size() >= 2 && text[1] == ':') {
-        if (!IsLetter(text[0])) {
-            return platform::FileError::invalidDrive;
-        }
-        parsed.drive = UpperLetter(text[0]);
-        text.remove_prefix(2);
-    } else if (text.empty()) {
-        return platform::FileError::pathNotFound;
-    }
-    if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
-        return platform::FileError::pathNotFound;  // a network name: no network here
-    }
-    if (!text.empty() && IsSeparator(text.front())) {
-        parsed.rooted = true;
-        text.remove_prefix(1);
-    }
-    if (!text.empty() && IsSeparator(text.back())) {
-        parsed.trailingSeparator = true;
-        text.remove_suffix(1);
-    }
-    while (!text.empty()) {
-        std::size_t end = 0;
-        while (end < text.size() && !IsSeparator(text[end])) {
-            ++end;
-        }
-        FileResult<std::string> component = CheckedComponent(text.substr(0, end));
-        if (!component) {
-            return component.error();
-        }
-        parsed.components.push_back(std::move(component.value()));
-        text.remove_prefix(end);
-        if (!text.empty()) {
-            text.remove_prefix(1);
-            if (text.empty()) {
-                return platform::FileError::invalidName;  // an empty last component
-            }
-        }
-    }
-    for (std::size_t i = 0; i < parsed.components.size(); ++i) {
-        if (!NamesDevice(parsed.components[i])) {
-            continue;
-        }
-        if (i + 1 != parsed.components.size() || parsed.trailingSeparator) {
-            return platform::FileError::pathNotFound;  // a device is no directory
-        }
-        parsed.deviceName = parsed.components[i];
-    }
-    return parsed;
-}
-
-// The components from the root: `current` unless rooted, then `parts`, with
-// "." and ".." worked out and ".." stopping at the root.
-std::vector<std::string> Resolve(const std::vector<std::string>& current, bool rooted,
-                                 const std::vector<std::string>& parts) {
-    std::vector<std::string> resolved;
-    if (!rooted) {
-        resolved = current;
-    }
-    for (const std::string& part : parts) {
-        if (part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (!resolved.empty()) {
-                resolved.pop_back();
-            }
-            continue;
-        }
-        resolved.push_back(part);
-    }
-    return resolved;
 }
 
 std::string RootKey(char drive) {
@@ -201,20 +77,20 @@ std::optional<std::pair<std::string, std::string>> InMemoryFiles::Place(
         drive = UpperLetter(rest[0]);
         rest.remove_prefix(2);
     }
-    const bool rooted = !rest.empty() && rest.front() == '\\';
-    std::vector<std::string> parts;
+    // Split as written, without DOS's checks of the names.
+    platform::ParsedDosPath raw;
+    raw.rooted = !rest.empty() && rest.front() == '\\';
     std::size_t start = 0;
     while (start <= rest.size()) {
         const std::size_t end = std::min(rest.find('\\', start), rest.size());
         if (end > start) {
-            parts.emplace_back(rest.substr(start, end - start));
+            raw.components.emplace_back(rest.substr(start, end - start));
         }
         start = end + 1;
     }
     const auto current = currentDirectories_.find(drive);
-    const std::vector<std::string> resolved =
-        Resolve(current == currentDirectories_.end() ? std::vector<std::string>{} : current->second,
-                rooted, parts);
+    const std::vector<std::string> resolved = platform::ResolveComponents(
+        current == currentDirectories_.end() ? std::vector<std::string>{} : current->second, raw);
     std::string spelt = std::string(1, drive) + ":";
     for (const std::string& part : resolved) {
         spelt += "\\" + part;
@@ -349,7 +225,7 @@ bool InMemoryFiles::DirectoryKeyExists(const std::string& key) const {
 }
 
 FileResult<InMemoryFiles::Location> InMemoryFiles::Locate(std::string_view path) const {
-    FileResult<ParsedPath> parsed = ParsePath(path);
+    FileResult<platform::ParsedDosPath> parsed = platform::ParseDosPath(path);
     if (!parsed) {
         return parsed.error();
     }
@@ -360,9 +236,9 @@ FileResult<InMemoryFiles::Location> InMemoryFiles::Locate(std::string_view path)
     }
     where.trailingSeparator = parsed.value().trailingSeparator;
     const auto current = currentDirectories_.find(where.drive);
-    std::vector<std::string> components =
-        Resolve(current == currentDirectories_.end() ? std::vector<std::string>{} : current->second,
-                parsed.value().rooted, parsed.value().components);
+    std::vector<std::string> components = platform::ResolveComponents(
+        current == currentDirectories_.end() ? std::vector<std::string>{} : current->second,
+        parsed.value());
     if (!components.empty()) {
         where.name = components.back();
         components.pop_back();
@@ -380,12 +256,11 @@ FileResult<InMemoryFiles::Location> InMemoryFiles::Locate(std::string_view path)
         where.isDirectory = true;
         return where;
     }
-    if (!parsed.value().deviceName.empty()) {
-        const std::string device = Upper(
-            WithoutTrailing(std::string_view(where.name).substr(0, where.name.find('.')), " "));
-        where.device = device == "NUL"   ? Device::nul
-                       : device == "CON" ? Device::con
-                                         : Device::refused;
+    if (const platform::DosDevice device = parsed.value().device;
+        device != platform::DosDevice::none) {
+        where.device = device == platform::DosDevice::nul   ? Device::nul
+                       : device == platform::DosDevice::con ? Device::con
+                                                            : Device::refused;
         return where;
     }
     where.folders.push_back(where.name);

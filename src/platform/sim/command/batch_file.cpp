@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "platform/dos_path.h"
 #include "platform/result.h"
 #include "platform/sim/command/command_interpreter.h"
 #include "platform/sim/command/command_words.h"
-#include "platform/sim/dos/dos_path.h"
 
 namespace horvil::sim {
 
@@ -124,7 +124,8 @@ std::string ExpandBatchLine(std::string_view line, const BatchState& state,
                 ++index;
                 continue;
             }
-            const std::string name = DosUpperCase(line.substr(index + 1, close - index - 1));
+            const std::string name =
+                platform::DosUpperCase(line.substr(index + 1, close - index - 1));
             expanded += environment.Get(name).value_or("");
             index = close + 1;
         }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/dos_path.h"
 #include "platform/result.h"
 #include "platform/sim/command/batch_file.h"
 #include "platform/sim/command/com_program.h"
@@ -12,7 +13,6 @@
 #include "platform/sim/command/command_file_io.h"
 #include "platform/sim/command/command_paths.h"
 #include "platform/sim/command/command_words.h"
-#include "platform/sim/dos/dos_path.h"
 
 namespace horvil::sim {
 
@@ -91,7 +91,7 @@ struct FoundProgram {
 // has an extension, else the name with each program extension in turn.
 std::optional<FoundProgram> FindProgramIn(platform::Files& files, const AbsolutePath& named) {
     const std::string_view name = named.Name();
-    if (name.empty() || named.trailingSeparator || named.device != DosDevice::none) {
+    if (name.empty() || named.trailingSeparator || named.device != platform::DosDevice::none) {
         return std::nullopt;
     }
     if (name.find('.') != std::string_view::npos) {
@@ -247,7 +247,7 @@ int SimCommandInterpreter::RunSet(std::string_view arguments) {
         return kCommandFailed;
     }
     // DOS keeps the name in upper case and the value exactly as typed.
-    const std::string name = DosUpperCase(assignment.substr(0, equals));
+    const std::string name = platform::DosUpperCase(assignment.substr(0, equals));
     const std::string_view value = arguments.substr(arguments.find('=') + 1);
     if (value.empty()) {
         environment_.Unset(name);

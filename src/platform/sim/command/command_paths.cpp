@@ -41,7 +41,7 @@ AbsolutePath AbsolutePath::Child(std::string_view name) const {
     AbsolutePath child = *this;
     child.components.emplace_back(name);
     child.trailingSeparator = false;
-    child.device = DeviceOf(name);
+    child.device = platform::DeviceOf(name);
     return child;
 }
 
@@ -50,7 +50,7 @@ std::string_view AbsolutePath::Name() const {
 }
 
 platform::FileResult<AbsolutePath> MakeAbsolute(platform::Files& files, std::string_view text) {
-    auto parsed = ParseDosPath(text);
+    auto parsed = platform::ParseDosPath(text);
     if (!parsed) {
         return parsed.error();
     }
@@ -66,22 +66,23 @@ platform::FileResult<AbsolutePath> MakeAbsolute(platform::Files& files, std::str
         }
         current = SplitDirectory(directory.value());
     }
-    path.components = ResolveComponents(current, parsed.value());
+    path.components = platform::ResolveComponents(current, parsed.value());
     return path;
 }
 
 bool SamePath(const AbsolutePath& a, const AbsolutePath& b) {
-    return SameDosName(std::string_view(&a.drive, 1), std::string_view(&b.drive, 1)) &&
+    return platform::SameDosName(std::string_view(&a.drive, 1), std::string_view(&b.drive, 1)) &&
            std::equal(a.components.begin(), a.components.end(), b.components.begin(),
-                      b.components.end(),
-                      [](const std::string& x, const std::string& y) { return SameDosName(x, y); });
+                      b.components.end(), [](const std::string& x, const std::string& y) {
+                          return platform::SameDosName(x, y);
+                      });
 }
 
 platform::FileResult<bool> IsDirectory(platform::Files& files, const AbsolutePath& path) {
     if (path.components.empty()) {
         return files.CurrentDirectory(path.drive).ok();
     }
-    if (path.device != DosDevice::none) {
+    if (path.device != platform::DosDevice::none) {
         return false;
     }
     auto saved = files.CurrentDirectory(path.drive);

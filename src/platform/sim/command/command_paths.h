@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
-#include "platform/sim/dos/dos_path.h"
 
 namespace horvil::sim {
 
@@ -17,7 +17,7 @@ struct AbsolutePath {
     char drive = 'C';
     std::vector<std::string> components;
     bool trailingSeparator = false;  // written with a closing "\"
-    DosDevice device = DosDevice::none;
+    platform::DosDevice device = platform::DosDevice::none;
 
     // "C:\Y2K\Horvil.exe"; the root is "C:\".
     std::string Text() const;

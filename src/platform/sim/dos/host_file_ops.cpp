@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/sim/dos/dos_path.h"
+#include "platform/dos_path.h"
 
 namespace horvil::sim {
 
@@ -144,7 +144,7 @@ FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view d
             break;
         }
         const std::string_view name = entry->d_name;
-        if (!SameDosName(name, dosName) || !IsDosVisibleName(name)) {
+        if (!platform::SameDosName(name, dosName) || !platform::IsDosVisibleName(name)) {
             continue;
         }
         if (found && (found->name == dosName || (name != dosName && name > found->name))) {

@@ -128,7 +128,7 @@ int SimFiles::OpenFileCount() const {
 }
 
 FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
-    FileResult<ParsedDosPath> parsed = ParseDosPath(path);
+    FileResult<platform::ParsedDosPath> parsed = platform::ParseDosPath(path);
     if (!parsed) {
         return parsed.error();
     }
@@ -149,7 +149,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
     where.device = parsed.value().device;
     where.trailingSeparator = parsed.value().trailingSeparator;
     std::vector<std::string> components =
-        ResolveComponents(drive->currentDirectory, parsed.value());
+        platform::ResolveComponents(drive->currentDirectory, parsed.value());
     if (!components.empty()) {
         where.name = std::move(components.back());
         components.pop_back();
@@ -175,7 +175,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
     where.parent = std::move(folder.fd);
     if (where.name.empty()) {
         where.entry = HostEntry{"", EntryKind::directory};  // the root itself
-    } else if (where.device == DosDevice::none) {
+    } else if (where.device == platform::DosDevice::none) {
         FileResult<std::optional<HostEntry>> entry = FindEntry(where.parent.get(), where.name);
         if (!entry) {
             return entry.error();
@@ -218,7 +218,7 @@ FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
         if (!where) {
             return where.error();
         }
-        FileResult<OpenFile> file = where.value().device != DosDevice::none
+        FileResult<OpenFile> file = where.value().device != platform::DosDevice::none
                                         ? OpenDevice(where.value().device, mode)
                                         : OpenHostFile(where.value(), mode);
         if (!file) {
@@ -228,9 +228,11 @@ FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
     });
 }
 
-FileResult<SimFiles::OpenFile> SimFiles::OpenDevice(DosDevice device, OpenMode mode) const {
-    const bool printer = device == DosDevice::prn || device == DosDevice::lpt1;
-    if (device != DosDevice::nul && device != DosDevice::con && !(printer && printerSink_)) {
+FileResult<SimFiles::OpenFile> SimFiles::OpenDevice(platform::DosDevice device,
+                                                    OpenMode mode) const {
+    const bool printer = device == platform::DosDevice::prn || device == platform::DosDevice::lpt1;
+    if (device != platform::DosDevice::nul && device != platform::DosDevice::con &&
+        !(printer && printerSink_)) {
         return FileError::accessDenied;
     }
     OpenFile file;
@@ -343,7 +345,7 @@ FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
         if (file == nullptr) {
             return FileError::invalidHandle;
         }
-        if (file->device != DosDevice::none || file->textEnded) {
+        if (file->device != platform::DosDevice::none || file->textEnded) {
             return std::optional<std::string>();
         }
         if (file->mode != OpenMode::input) {
@@ -388,7 +390,7 @@ FileResult<std::string> SimFiles::DoRead(FileHandle handle, std::size_t maxBytes
         if (file == nullptr) {
             return FileError::invalidHandle;
         }
-        if (file->device != DosDevice::none) {
+        if (file->device != platform::DosDevice::none) {
             return std::string();
         }
         if (file->mode != OpenMode::input) {
@@ -405,9 +407,9 @@ FileResult<std::string> SimFiles::DoRead(FileHandle handle, std::size_t maxBytes
 }
 
 FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) const {
-    if (file.device == DosDevice::con && consoleSink_) {
+    if (file.device == platform::DosDevice::con && consoleSink_) {
         consoleSink_(bytes);
-    } else if (file.device != DosDevice::nul && file.device != DosDevice::con) {
+    } else if (file.device != platform::DosDevice::nul && file.device != platform::DosDevice::con) {
         if (!printerSink_) {
             return FileError::accessDenied;
         }
@@ -424,7 +426,7 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
         if (file == nullptr) {
             return FileError::invalidHandle;
         }
-        if (file->device != DosDevice::none) {
+        if (file->device != platform::DosDevice::none) {
             return WriteDevice(*file, bytes);
         }
         if (!Writes(file->mode)) {
@@ -443,7 +445,7 @@ FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) 
         if (file == nullptr) {
             return FileError::invalidHandle;
         }
-        if (file->device != DosDevice::none) {
+        if (file->device != platform::DosDevice::none) {
             return WriteDevice(*file, record);
         }
         if (file->mode != OpenMode::append) {
@@ -491,7 +493,7 @@ FileStatus SimFiles::DoCommit(FileHandle handle) {
         if (file == nullptr) {
             return FileError::invalidHandle;
         }
-        if (file->device != DosDevice::none || !Writes(file->mode)) {
+        if (file->device != platform::DosDevice::none || !Writes(file->mode)) {
             return {};
         }
         if (const int error = SyncFd(file->fd.get()); error != 0) {
@@ -530,7 +532,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
             return FileError::invalidHandle;
         }
         FileStatus status;
-        if (file->mode == OpenMode::replace && file->device == DosDevice::none) {
+        if (file->mode == OpenMode::replace && file->device == platform::DosDevice::none) {
             status = FinishReplacement(*file);
             DropReplacement(*file);
         }
@@ -554,8 +556,8 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
         }
         const Location& a = source.value();
         const Location& b = target.value();
-        if (a.device != DosDevice::none || b.device != DosDevice::none || a.name.empty() ||
-            b.name.empty() || a.drive != b.drive) {
+        if (a.device != platform::DosDevice::none || b.device != platform::DosDevice::none ||
+            a.name.empty() || b.name.empty() || a.drive != b.drive) {
             return FileError::accessDenied;
         }
         if (!a.entry) {
@@ -590,7 +592,7 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
             return where.error();
         }
         const Location& found = where.value();
-        if (found.device != DosDevice::none) {
+        if (found.device != platform::DosDevice::none) {
             return FileError::accessDenied;
         }
         if (!found.entry) {
@@ -621,7 +623,7 @@ FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
         std::string shown;
         for (const std::string& folder : found->currentDirectory) {
             shown += '\\';
-            shown += DosUpperCase(folder);
+            shown += platform::DosUpperCase(folder);
         }
         return shown.empty() ? std::string("\\") : shown;
     });
@@ -648,7 +650,7 @@ FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
             return where.error();
         }
         Location& found = where.value();
-        if (found.device != DosDevice::none || !found.entry ||
+        if (found.device != platform::DosDevice::none || !found.entry ||
             found.entry->kind != EntryKind::directory) {
             return FileError::pathNotFound;
         }

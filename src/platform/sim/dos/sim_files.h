@@ -44,8 +44,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
-#include "platform/sim/dos/dos_path.h"
 #include "platform/sim/dos/drives.h"
 #include "platform/sim/dos/fault_plan.h"
 #include "platform/sim/dos/host_file_ops.h"
@@ -99,7 +99,7 @@ protected:
 private:
     struct OpenFile {
         platform::OpenMode mode = platform::OpenMode::input;
-        DosDevice device = DosDevice::none;
+        platform::DosDevice device = platform::DosDevice::none;
         UniqueFd fd;
         // A replacement: its folder, its temporary and the name it replaces.
         UniqueFd folder;
@@ -118,7 +118,7 @@ private:
         std::vector<std::string> parentPath;  // host names from the root
         std::string name;                     // the last component as written; empty: root
         std::optional<HostEntry> entry;       // what the last component names
-        DosDevice device = DosDevice::none;
+        platform::DosDevice device = platform::DosDevice::none;
         bool trailingSeparator = false;
     };
 
@@ -131,7 +131,8 @@ private:
     platform::FileHandle Store(int slot, OpenFile file);
     platform::FileResult<OpenFile> OpenHostFile(Location& where, platform::OpenMode mode);
     platform::FileResult<OpenFile> OpenReplacement(Location& where);
-    platform::FileResult<OpenFile> OpenDevice(DosDevice device, platform::OpenMode mode) const;
+    platform::FileResult<OpenFile> OpenDevice(platform::DosDevice device,
+                                              platform::OpenMode mode) const;
     platform::FileStatus WriteDevice(const OpenFile& file, std::string_view bytes) const;
     platform::FileStatus AppendLocked(const OpenFile& file, std::string_view record);
     platform::FileStatus FinishReplacement(OpenFile& file);

@@ -208,7 +208,7 @@ std::set<std::string> VisibleNames(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (IsDosVisibleName(name)) {
+        if (platform::IsDosVisibleName(name)) {
             names.insert(name);
         }
     }

@@ -24,7 +24,7 @@
 
 #include "platform/files.h"
 
-namespace horvil::sim {
+namespace horvil::platform {
 
 enum class DosDevice : std::uint8_t {
     none,
@@ -78,4 +78,4 @@ std::string DosUpperCase(std::string_view name);
 // a character DOS refuses and names ending in a dot or a space are invisible.
 bool IsDosVisibleName(std::string_view hostName);
 
-}  // namespace horvil::sim
+}  // namespace horvil::platform

@@ -1,9 +1,9 @@
-#include "platform/sim/dos/dos_path.h"
+#include "platform/dos_path.h"
 
 #include <array>
 #include <utility>
 
-namespace horvil::sim {
+namespace horvil::platform {
 
 using platform::FileError;
 using platform::FileResult;
@@ -189,4 +189,4 @@ bool IsDosVisibleName(std::string_view hostName) {
     return checked.ok() && checked.value() == hostName && hostName != "." && hostName != "..";
 }
 
-}  // namespace horvil::sim
+}  // namespace horvil::platform

@@ -1,11 +1,11 @@
-#include "platform/sim/dos/dos_path.h"
+#include "platform/dos_path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace horvil::sim {
+namespace horvil::platform {
 namespace {
 
 using platform::FileError;
@@ -132,4 +132,4 @@ TEST(DosPathTest, HostNamesThatNoDosNameReachesAreInvisible) {
 }
 
 }  // namespace
-}  // namespace horvil::sim
+}  // namespace horvil::platform
