@@ -9,14 +9,14 @@
 
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/restart_test.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
-using testing::WaitAnswerer;
+using testing::ScriptedAnswers;
 
 constexpr const char* kMarkerLine = "@Rem Horvil created this temporary file.\r\n";
 
@@ -289,11 +289,11 @@ TEST_F(Migration, WithoutCleanUpModeOnlyTheAlwaysDueLeftoversGoAndNothingIsShown
         EXPECT_TRUE(fake.files.Exists("C:\\TEMP\\" + name)) << name;
     }
     EXPECT_EQ(fake.keyboard.polls(), 0);
-    EXPECT_EQ(testing::StatusBoxText(fake), "");
+    EXPECT_EQ(testing::StatusText(fake), "");
 }
 
 TEST_F(Migration, CleanUpModeShowsEveryDeletionAndWaitsForAKeyEachTime) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     run.options.cleanUpMode = true;
     PutCompanions("C:\\TEMP\\");
     ASSERT_TRUE(
@@ -320,7 +320,7 @@ TEST_F(Migration, CleanUpModeShowsEveryDeletionAndWaitsForAKeyEachTime) {
         "Deleted old temporary data file",
         "Deleted transient report file",
     };
-    EXPECT_EQ(answerer.waits, expected);
+    EXPECT_EQ(answerer.Statuses(), expected);
     EXPECT_EQ(fake.files.Paths(), std::vector<std::string>{});
     EXPECT_EQ(fake.screen.RowBytes(22).substr(23, 34), "    Press Any Key To Continue     ");
 }

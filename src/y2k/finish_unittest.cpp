@@ -11,7 +11,7 @@
 #include "records/run_record_fill.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/restart_test.h"
 
 namespace horvil {
@@ -50,7 +50,7 @@ protected:
         run.options.personalUse = true;
         run.options.zoomMode = true;
         fake.SetCmosClock(19, 0, 1, 1, 10, 21, 45);
-        answerer = std::make_unique<testing::WaitAnswerer>(fake);
+        answerer = std::make_unique<testing::ScriptedAnswers>(fake);
     }
 
     // The exit code, or -1 for a restart.
@@ -78,7 +78,7 @@ protected:
 
     FakePc fake;
     horvil::Run run{fake.pc()};
-    std::unique_ptr<testing::WaitAnswerer> answerer;
+    std::unique_ptr<testing::ScriptedAnswers> answerer;
 };
 
 void RunAfterRestart(horvil::Run& run) {
@@ -123,7 +123,7 @@ TEST_F(AfterRestart, ARepairedCenturyPassesTest11AndAnUnrepairedOneFails) {
         other.options.logAll = true;
         ASSERT_TRUE(other.log.Open(machine.files, "C:\\Y2K\\Horvil.Log").ok());
         machine.ports.SetRegister(cmos::century, c.century);
-        testing::WaitAnswerer keys(machine);
+        testing::ScriptedAnswers keys(machine);
         try {
             AfterRestartRoutine(other);
         } catch (const platform::ProgramEnd&) {
@@ -166,7 +166,7 @@ TEST_F(AfterRestart, JustDataWritesNoReportAsksNothingAndRecordsNone) {
     Finish(RunFinish);
     EXPECT_EQ(run.record.Value(field::categoryReport), "None");
     EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~KatRpt.Tmp"));
-    for (const std::string& wait : answerer->waits) {
+    for (const std::string& wait : answerer->Statuses()) {
         EXPECT_NE(wait, "F1 for report menu or any other key to finish");
     }
     EXPECT_TRUE(fake.files.Exists("C:\\Y2K\\Horvil.Dat"));
@@ -190,14 +190,14 @@ TEST_F(AfterRestart, PersonalUseWritesNoReportAndNoResultsWithOrWithoutNetworkRe
         other.options = run.options;
         other.options.restartRun = false;
         other.options.networkReboot = network;
-        testing::WaitAnswerer keys(machine);
+        testing::ScriptedAnswers keys(machine);
         try {
             FinishRun(other);
         } catch (const platform::ProgramEnd&) {
         } catch (const platform::MachineRestart&) {
         }
         EXPECT_EQ(machine.files.Paths(), std::vector<std::string>{}) << "network " << network;
-        for (const std::string& wait : keys.waits) {
+        for (const std::string& wait : keys.Statuses()) {
             EXPECT_NE(wait, "F1 for report menu or any other key to finish");
         }
     }

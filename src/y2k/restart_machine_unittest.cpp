@@ -7,15 +7,15 @@
 #include "screen/screen_text.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/restart_test.h"
 
 namespace horvil {
 namespace {
 
 using testing::FakePc;
+using testing::ScriptedAnswers;
 using testing::SetWorkLocation;
-using testing::WaitAnswerer;
 
 constexpr const char* kBootPath = "C:\\TEMP\\~Y2KBoot.Com";
 const std::string kRestartBytes = {'\xB8', '\x40', '\x00', '\x8E', '\xD8', '\xB8', '\x34', '\x12',
@@ -80,9 +80,9 @@ protected:
 };
 
 TEST_F(RestartMachineTest, WritesTheSixteenByteProgramAndRunsItAfterAKey) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     EXPECT_EQ(Outcome(), "restart");
-    EXPECT_EQ(answerer.waits,
+    EXPECT_EQ(answerer.Statuses(),
               std::vector<std::string>{"Ready to reboot and continue with testing"});
     EXPECT_EQ(fake.commands.lines(), std::vector<std::string>{kBootPath});
     EXPECT_EQ(bootAtCommand, kRestartBytes);
@@ -90,7 +90,7 @@ TEST_F(RestartMachineTest, WritesTheSixteenByteProgramAndRunsItAfterAKey) {
 }
 
 TEST_F(RestartMachineTest, AnExistingRestartProgramIsRunUnchanged) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     fake.files.Put(kBootPath, "an older one");
     EXPECT_EQ(Outcome(), "restart");
     EXPECT_EQ(bootAtCommand, "an older one");
@@ -98,11 +98,11 @@ TEST_F(RestartMachineTest, AnExistingRestartProgramIsRunUnchanged) {
 }
 
 TEST_F(RestartMachineTest, ReturnsWhenTheRestartProgramComesBack) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     restarts = false;
     run.status.testingFinished = true;
     EXPECT_EQ(Outcome(), "returned");
-    EXPECT_EQ(answerer.waits,
+    EXPECT_EQ(answerer.Statuses(),
               std::vector<std::string>{"Ready to reboot and restore configuration"});
 }
 
@@ -117,14 +117,14 @@ TEST_F(RestartMachineTest, QuickAndZoomModesDoNotWaitExceptQuickAtTheEnd) {
     quick.locations = run.locations;
     quick.options.quickMode = true;
     quick.status.testingFinished = true;
-    WaitAnswerer answerer(other);
+    ScriptedAnswers answerer(other);
     EXPECT_NO_THROW(RestartMachine(quick));
-    EXPECT_EQ(answerer.waits,
+    EXPECT_EQ(answerer.Statuses(),
               std::vector<std::string>{"Ready to reboot and restore configuration"});
 }
 
 TEST_F(RestartMachineTest, ClosesTheLogBeforeTheRestart) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     run.options.logAll = true;
     ASSERT_TRUE(run.log.Open(fake.files, "C:\\TEMP\\Horvil.Log"));
     EXPECT_EQ(Outcome(), "restart");
@@ -138,7 +138,7 @@ TEST_F(RestartMachineTest, UnderWindowsTheOperatorRestartsAndTheProgramEnds) {
         horvil::Run windows(machine.pc());
         windows.locations = run.locations;
         machine.environment.Set(name, "C:\\WINDOWS");
-        WaitAnswerer answerer(machine);
+        ScriptedAnswers answerer(machine);
         try {
             RestartMachine(windows);
             ADD_FAILURE() << "returned";
@@ -157,7 +157,7 @@ TEST_F(RestartMachineTest, UnderWindowsTheOperatorRestartsAndTheProgramEnds) {
         ExpectBoxFrame(machine, 6);
         EXPECT_EQ(machine.commands.lines(), std::vector<std::string>{}) << name;
         EXPECT_FALSE(machine.files.Exists(kBootPath)) << name;
-        EXPECT_GE(answerer.waits.size(), 1u) << name;
+        EXPECT_GE(answerer.Statuses().size(), 1u) << name;
     }
 }
 
@@ -170,7 +170,7 @@ const std::vector<std::string> kUserRestartBox = {
 };
 
 TEST_F(RestartMachineTest, OptionUAloneEndsTheProgramWithItsOwnLastLine) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     run.options.userReboots = true;
     EXPECT_EQ(Outcome(), "end 0");
     EXPECT_EQ(BoxLines(fake, 4), kUserRestartBox);
@@ -179,7 +179,7 @@ TEST_F(RestartMachineTest, OptionUAloneEndsTheProgramWithItsOwnLastLine) {
 }
 
 TEST_F(RestartMachineTest, TheBoxStaysWholeWhileTheGridsClocksWereRunning) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     run.options.userReboots = true;
     run.status.gridShown = true;  // reached from the final screen over the grid
     EXPECT_EQ(Outcome(), "end 0");
@@ -188,7 +188,7 @@ TEST_F(RestartMachineTest, TheBoxStaysWholeWhileTheGridsClocksWereRunning) {
 }
 
 TEST_F(RestartMachineTest, NetworkRebootAfterTheRestartAsksToRunAgainThenRestarts) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     run.options.networkReboot = true;
     run.options.restartRun = true;
     EXPECT_EQ(Outcome(), "restart");
@@ -205,7 +205,7 @@ TEST_F(RestartMachineTest, NetworkRebootAfterTheRestartAsksToRunAgainThenRestart
 }
 
 TEST_F(RestartMachineTest, TheExtraRestartsSecondStartCountsAsTheEndOfTesting) {
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     fake.environment.Set("Y2KXORG", "TRUE");
     run.options.extraReboot = true;
     run.options.noRebootTest = true;
@@ -239,9 +239,9 @@ TEST_F(RestartMachineTest, NoBoxWhenTheResultsWereNotSavedOrWithoutAReason) {
         other.options.restartRun = c.restartRun;
         other.status.savingLeftover = c.savingLeftover;
         other.status.resultsNotSaved = c.resultsNotSaved;
-        WaitAnswerer answerer(machine);
+        ScriptedAnswers answerer(machine);
         EXPECT_NO_THROW(RestartMachine(other));
-        EXPECT_EQ(answerer.waits,
+        EXPECT_EQ(answerer.Statuses(),
                   std::vector<std::string>{"Ready to reboot and continue with testing"});
         EXPECT_EQ(machine.screen.ReadCell(7, 4).character, ' ');
     }

@@ -10,7 +10,7 @@
 #include "screen/boxes.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "testing/system/ticking_chip.h"
 #include "y2k/test_catalogue.h"
 
@@ -72,7 +72,7 @@ protected:
         run.status.gridShown = true;
 
         fake.keyboard.onPoll = [this](int /*poll*/) {
-            const std::string status = testing::StatusBoxText(fake);
+            const std::string status = testing::StatusText(fake);
             if (status == "Initial date and time restored" && chipAtRestoredMessage.empty()) {
                 chipAtRestoredMessage = ChipText();
             }

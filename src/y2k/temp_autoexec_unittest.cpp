@@ -13,7 +13,7 @@
 
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/restart_test.h"
 
 namespace horvil {
@@ -21,7 +21,7 @@ namespace {
 
 using testing::FakePc;
 using testing::LinesOf;
-using testing::WaitAnswerer;
+using testing::ScriptedAnswers;
 
 std::string ReadGolden(int variant) {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" /
@@ -138,7 +138,7 @@ class RestoreAutoexecCases : public TempAutoexec,
 TEST_P(RestoreAutoexecCases, LeaveTheDiskAsExpected) {
     const auto& [c, cleanUp] = GetParam();
     run.options.cleanUpMode = cleanUp;
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     if (c.marker) {
         fake.files.Put("C:\\~Y2KGone.Tmp", "@Rem Horvil created this temporary file.\r\n");
     }
@@ -156,10 +156,10 @@ TEST_P(RestoreAutoexecCases, LeaveTheDiskAsExpected) {
     EXPECT_EQ(fake.files.Content("C:\\~Autoexe.Y2k"), c.backupAfter);
     EXPECT_EQ(fake.files.Exists("C:\\~Y2KGone.Tmp"), c.markerAfter);
     if (cleanUp) {
-        EXPECT_EQ(answerer.waits, c.messages);
+        EXPECT_EQ(answerer.Statuses(), c.messages);
     } else {
-        EXPECT_EQ(answerer.waits, std::vector<std::string>{});
-        EXPECT_EQ(testing::StatusBoxText(fake), "");
+        EXPECT_EQ(answerer.Statuses(), std::vector<std::string>{});
+        EXPECT_EQ(testing::StatusText(fake), "");
     }
 }
 
@@ -275,7 +275,7 @@ class RepairThatFails : public TempAutoexec, public ::testing::WithParamInterfac
 TEST_P(RepairThatFails, StopsWhereItFailedAndIsFinishedByTheNextRepair) {
     const FailedRepair& c = GetParam();
     run.options.cleanUpMode = true;
-    WaitAnswerer answerer(fake);
+    ScriptedAnswers answerer(fake);
     if (c.marker) {
         fake.files.Put("C:\\~Y2KGone.Tmp", "@Rem Horvil created this temporary file.\r\n");
     } else {
@@ -292,7 +292,7 @@ TEST_P(RepairThatFails, StopsWhereItFailedAndIsFinishedByTheNextRepair) {
     const platform::TextStatus failed = RestoreAutoexec(run);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().text(), c.failure);
-    EXPECT_EQ(answerer.waits, c.messages);
+    EXPECT_EQ(answerer.Statuses(), c.messages);
 
     fake.files.faultHook = nullptr;
     ASSERT_TRUE(RestoreAutoexec(run).ok());

@@ -9,7 +9,7 @@
 #include "records/run_record_fill.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
-#include "testing/system/status_box_answers.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/finish.h"
 #include "y2k/restart_test.h"
 
@@ -44,7 +44,7 @@ protected:
             }
             return 0;
         };
-        answerer = std::make_unique<testing::WaitAnswerer>(fake);
+        answerer = std::make_unique<testing::ScriptedAnswers>(fake);
     }
 
     int ExitCode(std::string_view message) {
@@ -59,7 +59,7 @@ protected:
 
     FakePc fake;
     horvil::Run run{fake.pc()};
-    std::unique_ptr<testing::WaitAnswerer> answerer;
+    std::unique_ptr<testing::ScriptedAnswers> answerer;
     std::string screenAtDate;
     std::string autoexecAtDate;
 };
@@ -93,7 +93,7 @@ TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) 
     std::string statusAtFirstFileCall;
     fake.files.faultHook = [&](testing::FileOperation, std::string_view) {
         if (statusAtFirstFileCall.empty()) {
-            statusAtFirstFileCall = testing::StatusBoxText(fake);
+            statusAtFirstFileCall = testing::StatusText(fake);
         }
         return std::optional<platform::FileError>{};
     };
@@ -106,7 +106,9 @@ TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) 
     EXPECT_EQ(screenAtDate.find("terminated prematurely"), std::string::npos);
     EXPECT_EQ(autoexecAtDate, kOwn);
     // The repair's messages of clean-up mode were shown and waited for.
-    const std::vector<std::string> waits(answerer->waits.begin(), answerer->waits.begin() + 3);
+    const std::vector<std::string> statuses = answerer->Statuses();
+    ASSERT_GE(statuses.size(), 3u);
+    const std::vector<std::string> waits(statuses.begin(), statuses.begin() + 3);
     const std::vector<std::string> expected = {"Deleted temporary autoexec",
                                                "Restored original autoexec",
                                                "Reboot when done to fix configuration"};

@@ -1,6 +1,6 @@
-// For tests: answers every key wait of the program, by the message in the
-// status box, and notes each wait with the status and prompt texts it was
-// made for.
+// For tests: answers every key wait of the program (with the keys given, by
+// the message in the status box, or with 'x'), and notes each wait with the
+// status and prompt texts it was made for.
 #pragma once
 
 #include <map>
@@ -64,6 +64,15 @@ public:
     // The key that answers a wait made while the status box shows a message.
     std::map<std::string, char> byMessage;
     std::vector<NotedWait> waits;
+
+    // The status box messages of the waits, in order.
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> statuses;
+        for (const NotedWait& wait : waits) {
+            statuses.push_back(wait.status);
+        }
+        return statuses;
+    }
 
 private:
     std::vector<char> keys_;
