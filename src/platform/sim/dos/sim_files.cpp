@@ -320,7 +320,13 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenReplacement(Location& where) {
     if (!file.fd.valid()) {
         return FileError::ioError;
     }
-    ::fchmod(file.fd.get(), permissions);
+    // A new file takes the mode the user's umask leaves of 0666 (the create
+    // applied it); a replaced file keeps the mode it had.
+    if (where.entry && ::fchmod(file.fd.get(), permissions) != 0) {
+        const FileError error = ErrorOfLastCall();
+        ::unlinkat(where.parent.get(), file.temporaryName.c_str(), 0);  // the temporary file goes
+        return error;
+    }
     file.folder = std::move(where.parent);
     return file;
 }

@@ -1,6 +1,7 @@
 #include "platform/sim/dos/sim_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -388,6 +389,30 @@ TEST_F(SimFilesTest, ReplaceKeepsTheOldFileUntilClose) {
     ASSERT_TRUE(files.Close(handle.value()));
     const std::map<std::string, std::string> expected = {{"Report.Rpt", "new report"}};
     EXPECT_EQ(HostTree(DriveC()), expected);
+}
+
+TEST_F(SimFilesTest, ANewReplacedFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    WriteHostFile(DriveC() / "Own.Rpt", "old report");
+    fs::permissions(DriveC() / "Own.Rpt", fs::perms(0640));
+    SimFiles& files = Files();
+    for (const mode_t umask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(umask);
+        const mode_t before = ::umask(umask);
+        for (const char* name : {"NEW.RPT", "OWN.RPT"}) {
+            auto handle = files.Open(name, OpenMode::replace);
+            ASSERT_TRUE(handle);
+            ASSERT_TRUE(files.Write(handle.value(), "report"));
+            ASSERT_TRUE(files.Close(handle.value()));
+        }
+        ::umask(before);
+        struct stat created {};
+        struct stat own {};
+        ASSERT_EQ(::stat((DriveC() / "NEW.RPT").c_str(), &created), 0);
+        ASSERT_EQ(::stat((DriveC() / "Own.Rpt").c_str(), &own), 0);
+        EXPECT_EQ(created.st_mode & 0777, 0666 & ~umask);
+        EXPECT_EQ(own.st_mode & 0777, 0640u);
+        fs::remove(DriveC() / "NEW.RPT");
+    }
 }
 
 TEST_F(SimFilesTest, ReplacementsNotClosedAreDroppedWithTheProgram) {

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace horvil::sim {
 
@@ -17,6 +20,29 @@ namespace {
 platform::ErrorText ErrnoText(std::string_view what, const std::filesystem::path& path) {
     return platform::ErrorText(std::string(what) + " " + path.string() + ": " +
                                std::strerror(errno));
+}
+
+// The process's umask, read without changing it; 022 where the kernel does
+// not show it (before Linux 4.7).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+    }
+    return 022;
+}
+
+// The mode of a file written whole: the mode of the file it replaces, or for
+// a new file what the user's umask leaves of 0666.
+mode_t ModeForReplacement(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        return status.st_mode & 07777;
+    }
+    return 0666 & ~CurrentUmask();
 }
 
 }  // namespace
@@ -74,7 +100,7 @@ platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,
         ::unlink(temporary.c_str());
         return text;
     };
-    if (::fchmod(fd, 0644) != 0) {
+    if (::fchmod(fd, ModeForReplacement(path)) != 0) {
         return fail("cannot set the mode of");
     }
     if (WriteAll(fd, content) != 0) {
