@@ -121,7 +121,8 @@ private:
 
     void ShowPage() {
         pc_.screen.SetColour(colour::yellow, colour::black);
-        ClearBlock(pc_, kTextRow, kTextColumn, platform::kScreenColumns - 1,
+        // kTextWidth blanks from column 2: every column a line may fill.
+        ClearBlock(pc_, kTextRow, kTextColumn, kTextColumn + kTextWidth + 1,
                    kTextRow + kViewerPageLines - 1);
         top_ = next_;
         for (int k = 1; k <= kViewerPageLines; ++k) {

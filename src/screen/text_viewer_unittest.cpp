@@ -178,6 +178,23 @@ TEST_F(ViewerFixture, LongLinesStopAtTheFramesInnerEdge) {
     EXPECT_EQ(static_cast<std::uint8_t>(row2[79]), 186);  // the right edge still stands
 }
 
+TEST_F(ViewerFixture, ANewPageBlanksEveryColumnALongLineFilled) {
+    // A first page of 78-column lines, then a page of short ones: nothing of
+    // the long lines may stand beside the short ones.
+    std::string document;
+    for (int line = 1; line <= 22; ++line) {
+        document += std::string(78, 'x') + "\r\n";
+    }
+    document += "short\r\n";
+    keys.FeedExtended(scan::pageDown).FeedEscape();
+    std::vector<std::string> pages;
+    keys.onKeyFed = [&]() { pages.push_back(TextRow(2)); };
+    View(document);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], std::string(78, 'x'));
+    EXPECT_EQ(pages[1], "short");
+}
+
 TEST_F(ViewerFixture, LinesEndAtLineFeedOrCrLfAndAtCtrlZ) {
     keys.FeedEscape();
     std::vector<std::string> rows;
