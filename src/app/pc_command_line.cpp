@@ -12,6 +12,12 @@ namespace horvil::app {
 
 namespace {
 
+// The range of --speed: a machine far slower than real time is still of use
+// for watching a rollover; beyond a million times faster the host's clock
+// cannot follow (and infinity or NaN would stop machine time).
+constexpr double kSlowestSpeed = 0.001;
+constexpr double kFastestSpeed = 1e6;
+
 constexpr const char* kDescription =
     "Makes, shows, sets and runs simulated PCs for the Horvil year-2000 clock test.";
 
@@ -54,14 +60,15 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
                 run.time = TimeChoice::realTime;
                 run.speed = speed;
             },
-            "real time, N times faster")
+            "real time, N times faster (0.001 to 1000000)")
         ->check(CLI::Validator(
             [](std::string& text) {
                 char* end = nullptr;
                 const double value = std::strtod(text.c_str(), &end);
-                return end != text.c_str() && *end == '\0' && value > 0
+                return end != text.c_str() && *end == '\0' && value >= kSlowestSpeed &&
+                               value <= kFastestSpeed
                            ? std::string()
-                           : "wants a number above 0, got " + text;
+                           : "wants a number from 0.001 to 1000000, got " + text;
             },
             "N"));
     command.add_option("--cwd", run.startDirectory, "start directory (default C:\\Y2K)");

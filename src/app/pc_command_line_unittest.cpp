@@ -63,9 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{{"run", "pc", "--max-boots", "0"}, "--max-boots"},
         BadOptionCase{{"run", "pc", "--max-boots", "many"}, "--max-boots"},
         BadOptionCase{{"run", "pc", "--speed", "-1"}, "--speed"},
+        BadOptionCase{{"run", "pc", "--speed", "inf"}, "--speed"},
+        BadOptionCase{{"run", "pc", "--speed", "nan"}, "--speed"},
+        BadOptionCase{{"run", "pc", "--speed", "1e18"}, "--speed"},
+        BadOptionCase{{"run", "pc", "--speed", "1e-300"}, "--speed"},
         BadOptionCase{{"boot", "pc", "--sound", "loud"}, "--sound"},
         BadOptionCase{{"run", "pc", "--env", "NOEQUALS"}, "--env"},
         BadOptionCase{{"run", "pc", "--keys", "/nonexistent/keys.txt"}, "--keys"}));
+
+TEST(PcCommandLineTest, SpeedTakesTheEndsOfItsRangeAndMeansRealTime) {
+    for (const auto& [text, speed] : {std::pair{"0.001", 0.001}, std::pair{"1000000", 1e6}}) {
+        const auto parsed = Parse({"run", "pc", "--speed", text});
+        ASSERT_TRUE(std::holds_alternative<PcCommand>(parsed)) << text;
+        EXPECT_EQ(std::get<PcCommand>(parsed).run.speed, speed);
+        EXPECT_EQ(std::get<PcCommand>(parsed).run.time, TimeChoice::realTime);
+    }
+}
 
 TEST(PcCommandLineTest, RunTakesItsOptionsAndTheTailAfterTheDashes) {
     const auto parsed = Parse({"run", "pc", "--headless", "--max-boots", "3", "--env", "A=B=C",
