@@ -138,10 +138,13 @@ void RunRestartTest(Run& run) {
         RestartMachine(run);
     }
 
-    // No restart: everything back as it was.
+    // No restart: everything back as it was. The transfer file goes too:
+    // left behind, it would make every later start take it for the data of
+    // a restart and never test again.
     SetAllClocks(pc, run.actualTime);
     AnnounceStep(run, step::question, "Initial date and time restored");
     RequireSuccess(RestoreAutoexec(run));
+    RequireSuccess(StepOf(pc.files.Delete(transferFile), "delete", transferFile));
     SkipRestartTest(run);
 }
 

@@ -249,6 +249,8 @@ TEST_F(RestartTestRun, EscapeAtTheDisketteQuestionPutsEverythingBackAndSkipsTest
     EXPECT_EQ(chipAtRestoredMessage, "1999-03-12 10:30:00");
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kForeignAutoexec);
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    // No transfer file stays for a later start to take for a restart's data.
+    EXPECT_FALSE(fake.files.Exists("C:\\TEMP\\~Y2KDat.Tmp"));
     EXPECT_EQ(fake.commands.lines(), std::vector<std::string>{});
     EXPECT_TRUE(run.status.testsIncomplete);
     EXPECT_EQ(run.record.Value(field::test11), "Skip #11");
@@ -276,6 +278,7 @@ TEST_F(RestartTestRun, EscapeInTheRolloverWaitStillBacksUpThenUndoesWithoutAskin
     EXPECT_EQ(LoggedMessages(fake), expected);
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kForeignAutoexec);
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    EXPECT_FALSE(fake.files.Exists("C:\\TEMP\\~Y2KDat.Tmp"));
     EXPECT_TRUE(run.waitAborted);
 }
 
