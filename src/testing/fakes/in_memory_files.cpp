@@ -28,12 +28,6 @@ bool IsLetter(char c) {
     return upper >= 'A' && upper <= 'Z';
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), UpperLetter);
-    return out;
-}
-
 std::string RootKey(char drive) {
     return std::string(1, drive) + ":\\";
 }
@@ -41,7 +35,7 @@ std::string RootKey(char drive) {
 std::string KeyOf(char drive, const std::vector<std::string>& parts, std::size_t count) {
     std::string key = RootKey(drive);
     for (std::size_t i = 0; i < count; ++i) {
-        key += (i > 0 ? "\\" : "") + Upper(parts[i]);
+        key += (i > 0 ? "\\" : "") + platform::DosUpperCase(parts[i]);
     }
     return key;
 }
@@ -603,7 +597,7 @@ FileResult<std::string> InMemoryFiles::DoCurrentDirectory(char drive) {
     }
     std::string shown;
     for (const std::string& folder : currentDirectories_[letter]) {
-        shown += "\\" + Upper(folder);
+        shown += "\\" + platform::DosUpperCase(folder);
     }
     return shown.empty() ? std::string("\\") : shown;
 }

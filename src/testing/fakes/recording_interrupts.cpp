@@ -1,5 +1,7 @@
 #include "testing/fakes/recording_interrupts.h"
 
+#include "platform/dos_calendar.h"
+
 namespace horvil::testing {
 
 using platform::HighByte;
@@ -17,38 +19,12 @@ constexpr std::uint8_t kOemNumber = 0xFF;
 constexpr std::uint8_t kTwentyFourHourBit = 0x02;
 constexpr std::uint8_t kDaylightBit = 0x01;
 
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2099;
 constexpr int kLastYearOf1900s = 1999;
-constexpr int kFirstWeekday = 2;  // 1980-01-01, a Tuesday
 
-// The leap rule of DOS, right for every year it accepts.
-bool IsLeapYear(int year) {
-    return year % 4 == 0;
-}
-
-int MonthLength(int year, int month) {
-    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kLengths[month - 1];
-}
-
-bool IsSettableDate(int year, int month, int day) {
-    return year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12 && day >= 1 &&
-           day <= MonthLength(year, month);
-}
-
-bool IsSettableTime(int hours, int minutes, int seconds, int hundredths) {
-    return hours < 24 && minutes < 60 && seconds < 60 && hundredths < 100;
-}
-
-// Day of the week of a date DOS accepts, 0 for Sunday.
-int WeekdayOf(int year, int month, int day) {
-    int days = (year - kFirstYear) * 365 + (year - kFirstYear + 3) / 4;
-    for (int m = 1; m < month; ++m) {
-        days += MonthLength(year, m);
-    }
-    days += day - 1;
-    return (days + kFirstWeekday) % 7;
+// A date of the fake's DOS clock as DOS's calendar takes it.
+platform::DosDate DateOf(int year, int month, int day) {
+    return {static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+            static_cast<std::uint8_t>(day)};
 }
 
 Registers WithCarry(Registers out, bool carry) {
@@ -158,13 +134,14 @@ Registers RecordingInterrupts::AnswerDos(const Registers& in) {
             out.cx = static_cast<std::uint16_t>(dos.year);
             out.dx =
                 MakeWord(static_cast<std::uint8_t>(dos.month), static_cast<std::uint8_t>(dos.day));
-            SetLowByte(out.ax, static_cast<std::uint8_t>(WeekdayOf(dos.year, dos.month, dos.day)));
+            SetLowByte(out.ax, platform::WeekdayOfDayCount(
+                                   platform::DayCountOfDate(DateOf(dos.year, dos.month, dos.day))));
             break;
         case service::dosSetDate: {
             const int year = in.cx;
             const int month = HighByte(in.dx);
             const int day = LowByte(in.dx);
-            const bool accepted = IsSettableDate(year, month, day) &&
+            const bool accepted = platform::IsSettableDate(DateOf(year, month, day)) &&
                                   !(dos.refusesYearsAfter1999 && year > kLastYearOf1900s);
             if (accepted) {
                 dos.year = year;
@@ -186,7 +163,9 @@ Registers RecordingInterrupts::AnswerDos(const Registers& in) {
             const int minutes = LowByte(in.cx);
             const int seconds = HighByte(in.dx);
             const int hundredths = LowByte(in.dx);
-            const bool accepted = IsSettableTime(hours, minutes, seconds, hundredths);
+            const bool accepted = platform::IsSettableTime(
+                {static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
+                 static_cast<std::uint8_t>(seconds), static_cast<std::uint8_t>(hundredths)});
             if (accepted) {
                 dos.hours = hours;
                 dos.minutes = minutes;

@@ -1,7 +1,6 @@
 #include "platform/sim/dos/dos_clock.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "platform/sim/chip/rtc_registers.h"
@@ -14,18 +13,10 @@ using platform::LowByte;
 using platform::MakeWord;
 using platform::Registers;
 
-constexpr std::uint16_t kFirstYear = 1980;
-constexpr std::uint16_t kLastSettableYear = 2099;
 constexpr std::uint16_t kLastYearOf1900s = 1999;
-constexpr std::uint16_t kDaysInYear = 365;
-constexpr std::uint16_t kDaysInFourYears = 4 * kDaysInYear + 1;
-constexpr std::uint8_t kFebruary = 2;
 constexpr std::uint8_t kMonthsInYear = 12;
 constexpr std::uint8_t kLongestMonth = 31;
-constexpr std::uint8_t kFirstWeekday = 2;  // 1980-01-01, a Tuesday
-constexpr std::uint8_t kDaysInWeek = 7;
 
-constexpr std::uint8_t kHoursInDay = 24;
 constexpr std::uint8_t kMinutesInHour = 60;
 constexpr std::uint8_t kSecondsInMinute = 60;
 constexpr std::uint8_t kHundredthsInSecond = 100;
@@ -35,66 +26,12 @@ constexpr std::uint32_t kHundredthsInHour = kMinutesInHour * kHundredthsInMinute
 constexpr std::uint64_t kTickNumerator = 59659;
 constexpr std::uint64_t kTickDenominator = 327680;
 
-constexpr std::array<std::uint8_t, kMonthsInYear> kMonthLengths = {31, 28, 31, 30, 31, 30,
-                                                                   31, 31, 30, 31, 30, 31};
-
 // The first hundredth of the day at or after the start of tick `ticks`.
 std::uint64_t CeilHundredthsOf(std::uint64_t ticks) {
     return (ticks * kTickDenominator + kTickNumerator - 1) / kTickNumerator;
 }
 
-bool IsLeapYear(std::uint16_t year) {
-    return year % 4 == 0;
-}
-
-std::uint8_t MonthLength(std::uint16_t year, std::uint8_t month) {
-    const std::uint8_t length = kMonthLengths[month - 1];
-    return (month == kFebruary && IsLeapYear(year)) ? length + 1 : length;
-}
-
 }  // namespace
-
-DosDate DateOfDayCount(std::uint16_t dayCount) {
-    std::uint32_t rest = dayCount % kDaysInFourYears;
-    std::uint32_t year = kFirstYear + 4 * (dayCount / kDaysInFourYears);
-    // The first year of each four is the leap year.
-    while (rest >= kDaysInYear + (IsLeapYear(year) ? 1U : 0U)) {
-        rest -= kDaysInYear + (IsLeapYear(year) ? 1U : 0U);
-        ++year;
-    }
-    DosDate date;
-    date.year = static_cast<std::uint16_t>(year);
-    while (rest >= MonthLength(date.year, date.month)) {
-        rest -= MonthLength(date.year, date.month);
-        ++date.month;
-    }
-    date.day = static_cast<std::uint8_t>(rest + 1);
-    return date;
-}
-
-std::uint16_t DayCountOfDate(const DosDate& date) {
-    const std::uint32_t years = date.year - kFirstYear;
-    std::uint32_t days = years * kDaysInYear + (years + 3) / 4;
-    for (std::uint8_t month = 1; month < date.month; ++month) {
-        days += MonthLength(date.year, month);
-    }
-    return static_cast<std::uint16_t>(days + date.day - 1);
-}
-
-std::uint8_t WeekdayOfDayCount(std::uint16_t dayCount) {
-    return static_cast<std::uint8_t>((dayCount + kFirstWeekday) % kDaysInWeek);
-}
-
-bool IsSettableDate(const DosDate& date) {
-    return date.year >= kFirstYear && date.year <= kLastSettableYear && date.month >= 1 &&
-           date.month <= kMonthsInYear && date.day >= 1 &&
-           date.day <= MonthLength(date.year, date.month);
-}
-
-bool IsSettableTime(const DosTime& time) {
-    return time.hours < kHoursInDay && time.minutes < kMinutesInHour &&
-           time.seconds < kSecondsInMinute && time.hundredths < kHundredthsInSecond;
-}
 
 DosTime TimeOfTicks(std::uint32_t ticks) {
     ticks = std::min(ticks, kBiosTicksPerDay - 1);
