@@ -19,6 +19,7 @@
 #include "platform/program_end.h"
 #include "platform/sim/chip/rtc_registers.h"
 #include "platform/sim/dos/dos_services.h"
+#include "testing/programs/host_folders.h"
 
 namespace horvil::sim {
 namespace {
@@ -28,27 +29,10 @@ using platform::HighByte;
 using platform::LowByte;
 using platform::MakeWord;
 using platform::Registers;
+using test_support::TemporaryFolder;
 
 // 1999-03-12 10:00:00, a Friday: the clock of a new machine.
 constexpr ChipClock kNewMachineClock{0x19, 0x99, 0x03, 0x12, 0x10, 0x00, 0x00, 6};
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/tmp/horvil-machine-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 fs::path DistFolder() {
     const char* folder = std::getenv("HORVIL_DIST_DIR");
@@ -282,7 +266,7 @@ TEST_P(ProfileClockTest, LayersReadAsTheProfileSays) {
          {ClockEvent::biosSetDate, ClockEvent::dosSetDate, ClockEvent::midnight,
           ClockEvent::leapDay, ClockEvent::restartAfterMidnight}) {
         SCOPED_TRACE(EventName(event));
-        ScratchFolder scratch;
+        TemporaryFolder scratch("horvil-machine");
         auto machine = MakeAndOpen(scratch.path() / "pc", row.profile);
         ASSERT_NE(machine, nullptr);
         BringAbout(*machine, event);
@@ -329,7 +313,7 @@ std::unique_ptr<Machine> Reopen(const fs::path& directory) {
 }
 
 TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     auto machine = MakeAndOpen(directory, "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
@@ -352,7 +336,7 @@ TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
 }
 
 TEST(MachineStateTest, AStateThatCannotBeSavedStopsTheMachineWithTheFailure) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     auto machine = MakeAndOpen(directory, "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
@@ -386,7 +370,7 @@ TEST(MachineStateTest, MidnightPendingAtSaveReachesDosAfterOpen) {
     // Saved two seconds before midnight: the chip, the BIOS tick count and
     // midnight count and DOS's day count all come back, so DOS counts the
     // midnight that falls during the warm boot.
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     auto machine = MakeAndOpen(directory, "no-century-logic");
     ASSERT_NE(machine, nullptr);
@@ -435,7 +419,7 @@ struct ProgramStartSeen {
 };
 
 TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgain) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
     std::vector<ProgramStartSeen> starts;
@@ -487,7 +471,7 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
 }
 
 TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
     auto read = ReadMachineFile(directory / "machine.toml");
@@ -518,7 +502,7 @@ TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
 }
 
 TEST(MachineRestartTest, StartLimitStopsAMachineThatRestartsForever) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
     int calls = 0;
@@ -545,7 +529,7 @@ TEST(MachineRestartTest, StartLimitStopsAMachineThatRestartsForever) {
 // ---- The printer LPT1 ----
 
 TEST(MachinePrinterTest, FilePrinterAppendsLinesWithCrLfAcrossOpens) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     auto machine = MakeAndOpen(directory, "repairs-on-restart");
     ASSERT_NE(machine, nullptr);
@@ -568,7 +552,7 @@ TEST(MachinePrinterTest, FilePrinterAppendsLinesWithCrLfAcrossOpens) {
 }
 
 TEST(MachinePrinterTest, NoPrinterFailsEveryCall) {
-    ScratchFolder scratch;
+    TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
     ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
     auto read = ReadMachineFile(directory / "machine.toml");
