@@ -47,6 +47,9 @@ TEST_P(HostArgumentTest, VersionIsTheProjectsAndExitsZero) {
 TEST_P(HostArgumentTest, ManualPageIsMadeFromTheHelp) {
     const ProgramCase& program = GetParam();
     const std::string manFolder = HORVIL_MAN_DIR;
+    if (manFolder.empty()) {
+        GTEST_SKIP() << "built without help2man: no manual pages";
+    }
     const std::string page =
         ReadWholeFile(fs::path(manFolder) / (std::string(program.name) + ".1"));
     ASSERT_FALSE(page.empty()) << manFolder;

@@ -40,8 +40,11 @@ TEST_F(InstalledTreeTest, PutsProgramsDistFilesAndManualPagesInPlace) {
         EXPECT_EQ(ReadWholeFile(dist / name), ReadWholeFile(fs::path(HORVIL_SOURCE_DIST) / name))
             << name;
     }
-    EXPECT_EQ(FileNamesIn(prefix_ / "share" / "man" / "man1"),
-              (std::set<std::string>{"horvil-pc.1", "horvil.1"}));
+    // A build without help2man installs no manual pages, and no folder for them.
+    const std::set<std::string> pages = std::string(HORVIL_MAN_DIR).empty()
+                                            ? std::set<std::string>{}
+                                            : std::set<std::string>{"horvil-pc.1", "horvil.1"};
+    EXPECT_EQ(FileNamesIn(prefix_ / "share" / "man" / "man1"), pages);
 }
 
 TEST_F(InstalledTreeTest, CreateFromTheInstalledTreeInstallsItsDistFiles) {
