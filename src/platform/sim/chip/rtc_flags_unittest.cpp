@@ -33,6 +33,9 @@ class ChipPeriodicFlag : public ::testing::TestWithParam<PeriodicCase> {};
 
 // Register C read every 10 us for one second sees the flag once per edge of
 // the selected divider tap: the rate in hertz on the 32.768 kHz time base.
+// The chip raises PF whatever PIE says; an emulated chip that raises it only
+// with PIE on (register C 10h, not 50h, at an update with PIE off) differs
+// from the chip's description here, and the chip's description is kept.
 TEST_P(ChipPeriodicFlag, IsRaisedAtTheRateOfRegisterAWhateverPieSays) {
     const PeriodicCase& c = GetParam();
     for (const std::uint8_t statusB :
