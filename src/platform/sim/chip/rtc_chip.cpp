@@ -347,6 +347,7 @@ std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
         case kStatusC: {
             const std::uint8_t flags = r[kStatusC];
             r[kStatusC] = 0;
+            // Each flag sits at the place of its enable bit in register B.
             const std::uint8_t enabled =
                 r[kStatusB] & flags &
                 (kPeriodicInterruptBit | kAlarmInterruptBit | kUpdateInterruptBit);
