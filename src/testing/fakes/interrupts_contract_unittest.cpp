@@ -192,6 +192,7 @@ TYPED_TEST(InterruptsContract, BiosSetsReadBackInBcdWithTheCarryClear) {
                                0x1001, kCarryFlag);
     EXPECT_EQ(set.flags & kCarryFlag, 0);
     EXPECT_EQ(LowByte(set.ax) & 0x03, 0x03) << "status B: 24-hour mode and the daylight flag";
+    EXPECT_EQ(HighByte(set.ax), 0) << "AH 0 after a set";
     Registers read =
         this->Call(kBiosClockInterrupt, MakeWord(service::biosReadTime, 0), 0, 0, kCarryFlag);
     EXPECT_EQ(read.flags & kCarryFlag, 0);
@@ -202,6 +203,7 @@ TYPED_TEST(InterruptsContract, BiosSetsReadBackInBcdWithTheCarryClear) {
     set = this->Call(kBiosClockInterrupt, MakeWord(service::biosSetDate, 0), 0x2000, 0x0229,
                      kCarryFlag);
     EXPECT_EQ(set.flags & kCarryFlag, 0);
+    EXPECT_EQ(HighByte(set.ax), 0) << "AH 0 after a set";
     read = this->Call(kBiosClockInterrupt, MakeWord(service::biosReadDate, 0), 0, 0, kCarryFlag);
     EXPECT_EQ(read.flags & kCarryFlag, 0);
     EXPECT_EQ(read.cx, 0x2000);

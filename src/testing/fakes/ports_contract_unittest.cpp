@@ -61,7 +61,9 @@ TYPED_TEST(PortsContract, TheIndexPortAndOtherPortsReadFFh) {
     auto& ports = this->subject.ports();
     ports.Out(kCmosIndexPort, kCmosRamRegister);
     EXPECT_EQ(ports.In(kCmosIndexPort), 0xFF);
-    for (const std::uint16_t port : {0x60, 0x61, 0x80, 0x378}) {
+    // The interval timer's ports (42h, 43h, 61h) are the simulated PC's
+    // alone, tested beside it: the system never uses them.
+    for (const std::uint16_t port : {0x60, 0x64, 0x80, 0x378}) {
         ports.Out(port, 0x00);
         EXPECT_EQ(ports.In(port), 0xFF) << port;
     }

@@ -92,7 +92,7 @@ Registers RecordingInterrupts::AnswerBios(const Registers& in) {
             bios.minutes = FromBcd(LowByte(in.cx));
             bios.seconds = FromBcd(HighByte(in.dx));
             bios.daylight = LowByte(in.dx) & kDaylightBit;
-            SetLowByte(out.ax, statusB());
+            out.ax = MakeWord(0, statusB());
             break;
         case service::biosReadDate:
             out.cx = MakeWord(ToBcd(bios.century), ToBcd(bios.year));
@@ -104,7 +104,7 @@ Registers RecordingInterrupts::AnswerBios(const Registers& in) {
             bios.year = FromBcd(LowByte(in.cx));
             bios.month = FromBcd(HighByte(in.dx));
             bios.day = FromBcd(LowByte(in.dx));
-            SetLowByte(out.ax, statusB());
+            out.ax = MakeWord(0, statusB());
             break;
     }
     return WithCarry(out, false);

@@ -60,6 +60,7 @@ Registers BiosClock::SetTickCount(Registers out) {
     const std::uint32_t ticks = std::uint32_t{out.cx} << 16 | out.dx;
     data_.SetTickCount(ticks, clock_.Now());
     data_.SetMidnightCount(0);
+    SetHighByte(out.ax, 0);
     return Succeeded(out);
 }
 
@@ -114,7 +115,7 @@ Registers BiosClock::SetTime(Registers out) {
     const auto statusB = static_cast<std::uint8_t>(kept | kTwentyFourHourBit |
                                                    (LowByte(out.dx) & kDaylightSavingBit));
     chip_.Write(kStatusB, statusB, now);
-    SetLowByte(out.ax, statusB);
+    out.ax = MakeWord(0, statusB);
     return Succeeded(out);
 }
 
@@ -158,7 +159,7 @@ Registers BiosClock::SetDate(Registers out) {
     }
     const auto statusB = static_cast<std::uint8_t>(chip_.Read(kStatusB, now) & ~kSetBit);
     chip_.Write(kStatusB, statusB, now);
-    SetLowByte(out.ax, statusB);
+    out.ax = MakeWord(0, statusB);
     return Succeeded(out);
 }
 

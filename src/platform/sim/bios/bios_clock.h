@@ -3,16 +3,16 @@
 //
 // AH selects the service; on return CF is clear when it did its work.
 //   00h  CX:DX = tick count, AL = midnight count (then cleared)
-//   01h  tick count = CX:DX; the midnight count is cleared
+//   01h  tick count = CX:DX; the midnight count is cleared; AH = 0
 //   02h  CH hours, CL minutes, DH seconds (BCD), DL = daylight-saving flag
 //        (status B bit 0), AH = 0, AL = CH
 //   03h  sets hours CH, minutes CL, seconds DH (BCD); status B keeps its
 //        periodic and alarm interrupt bits and becomes BCD and 24-hour, every
-//        other bit clear but bit 0 = DL bit 0; AL = new B
+//        other bit clear but bit 0 = DL bit 0; AH = 0, AL = new B
 //   04h  CH century (as the settings say), CL year, DH month, DL day (BCD),
 //        AH = 0, AL = CH
 //   05h  sets year CL, month DH, day DL and the century CH as the settings
-//        say; the SET bit of status B is cleared; AL = new B
+//        say; the SET bit of status B is cleared; AH = 0, AL = new B
 // The read services (02h, 04h) set CF and change nothing else when the clock
 // cannot be read: its clock does not work, or the chip's divider is
 // stopped. The set services (03h, 05h) start a stopped divider first; they set

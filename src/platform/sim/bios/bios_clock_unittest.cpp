@@ -103,7 +103,7 @@ TEST_P(BiosSetDate, WritesTheDateAndTheCenturyWhereTheProfileSays) {
 
     const Registers out = f.bios.Call(Service(0x0500, 0x2000, 0x0228, kCarryFlag));
     EXPECT_EQ(out.flags & kCarryFlag, 0);
-    EXPECT_EQ(out.ax, 0x0500 | kTwentyFourHourBit | kDaylightSavingBit) << "AL the new B";
+    EXPECT_EQ(out.ax, kTwentyFourHourBit | kDaylightSavingBit) << "AH 0, AL the new B";
     EXPECT_EQ(f.Reg(kStatusB), kTwentyFourHourBit | kDaylightSavingBit) << "SET cleared";
     EXPECT_EQ(f.Reg(kYearRegister), 0x00);
     EXPECT_EQ(f.Reg(kMonthRegister), 0x02);
@@ -150,7 +150,7 @@ TEST(BiosTime, SetWritesTheTimeAndForcesBcdAnd24Hours) {
     const Registers out = f.bios.Call(Service(0x0300, 0x2359, 0x5501));
     const std::uint8_t expectedB =
         kPeriodicInterruptBit | kAlarmInterruptBit | kTwentyFourHourBit | kDaylightSavingBit;
-    EXPECT_EQ(out.ax, 0x0300 | expectedB);
+    EXPECT_EQ(out.ax, expectedB) << "AH 0, AL the new B";
     EXPECT_EQ(out.flags & kCarryFlag, 0);
     EXPECT_EQ(f.Reg(kStatusB), expectedB);
     EXPECT_EQ(f.Reg(kHoursRegister), 0x23);
@@ -214,6 +214,31 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"set time, divider stopped", true, true, 0x0300, false},
                       FailureCase{"set date, divider stopped", true, true, 0x0500, false},
                       FailureCase{"unknown service", true, false, 0x0700, true}));
+
+struct SetReplyCase {
+    std::uint16_t ax;
+    std::uint16_t cx;
+    std::uint16_t dx;
+    std::uint16_t expectedAx;
+};
+
+class BiosSetReply : public ::testing::TestWithParam<SetReplyCase> {};
+
+// A caller that tests AH for an error code after a set sees 00h, as after
+// the reads; AL is the new status B after 03h and 05h, the caller's after 01h.
+TEST_P(BiosSetReply, TheSetServicesReturnAhZeroWithTheCarryClear) {
+    const SetReplyCase& c = GetParam();
+    BiosFixture f;
+    const Registers out = f.bios.Call(Service(c.ax, c.cx, c.dx, kCarryFlag));
+    EXPECT_EQ(out.ax, c.expectedAx);
+    EXPECT_EQ(out.flags & kCarryFlag, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, BiosSetReply,
+                         ::testing::Values(SetReplyCase{0x01A5, 0x0018, 0x008B, 0x00A5},
+                                           SetReplyCase{0x03FF, 0x2359, 0x5800, 0x0002},
+                                           SetReplyCase{0x03FF, 0x2359, 0x5801, 0x0003},
+                                           SetReplyCase{0x05FF, 0x1999, 0x1231, 0x0002}));
 
 TEST(BiosTicks, TheTickCountRunsAt18Point2TicksASecond) {
     BiosFixture f;

@@ -1,15 +1,18 @@
 // The simulated PC's I/O ports: the real-time clock chip behind the index
-// port 70h and the data port 71h.
+// port 70h and the data port 71h, and channel 2 of the interval timer on
+// ports 42h, 43h and 61h.
 //
 // A write to 70h selects the chip register (bit 7, the NMI mask on a real
 // machine, is ignored); 71h then reads or writes the selected register at the
-// machine time of the access. Every other port reads FFh and ignores writes,
-// and so does a read of 70h.
+// machine time of the access. The timer's ports count on the same machine
+// time. Every other port reads FFh and ignores writes, and so does a read of
+// 70h.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/ports.h"
+#include "platform/sim/chip/interval_timer.h"
 #include "platform/sim/chip/rtc_chip.h"
 #include "platform/sim/time/time_base.h"
 
@@ -29,6 +32,7 @@ protected:
 private:
     RtcChip& chip_;
     const MachineClock& clock_;
+    IntervalTimer timer_;
 };
 
 }  // namespace horvil::sim

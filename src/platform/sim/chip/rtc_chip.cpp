@@ -1,5 +1,7 @@
 #include "platform/sim/chip/rtc_chip.h"
 
+#include <algorithm>
+
 namespace horvil::sim {
 namespace {
 
@@ -15,6 +17,30 @@ constexpr int kFebruary = 2;
 constexpr int kLongestMonth = 31;
 constexpr std::array<int, kMonthsPerYear> kMonthLengths = {31, 28, 31, 30, 31, 30,
                                                            31, 31, 30, 31, 30, 31};
+
+// The time base's frequency: 32.768 kHz, 32768 cycles in each second.
+constexpr std::int64_t kTimeBaseHertz = 32768;
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+// Time-base cycles between two periodic flags at register A's rate bits
+// (0 for rate 0, which raises none). Rates 1 and 2 give 256 and 128 Hz on the
+// 32.768 kHz time base, as rates 8 and 9 do.
+int PeriodicCycles(int rate) {
+    constexpr int kSlowestFastRate = 2;
+    constexpr int kSameAsRate1 = 8;
+    if (rate == 0) {
+        return 0;
+    }
+    if (rate <= kSlowestFastRate) {
+        rate += kSameAsRate1 - 1;
+    }
+    return 1 << (rate - 1);
+}
+
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
 
 // The clock registers as numbers, hours on the 24-hour clock.
 struct ClockFields {
@@ -187,6 +213,7 @@ RtcChipState FreshRtcChipState(MachineTime now) {
     state.registers[kStatusB] = kTwentyFourHourBit;
     state.registers[kStatusD] = kValidRamBit;
     state.lastUpdate = now;
+    state.periodicCheckedAt = now;
     return state;
 }
 
@@ -201,6 +228,7 @@ bool RtcChip::Running() const {
 }
 
 void RtcChip::AdvanceTo(MachineTime now) {
+    RaisePeriodicFlag(now);
     const MachineTime sinceUpdate = now - state_.lastUpdate;
     if (sinceUpdate < kRtcUpdateInterval || !Running()) {
         return;
@@ -210,11 +238,70 @@ void RtcChip::AdvanceTo(MachineTime now) {
     if ((state_.registers[kStatusB] & kSetBit) != 0) {
         return;
     }
-    CountSeconds(updates);
+    Update(updates);
     state_.registers[kStatusC] |= kUpdateEndedFlag;
 }
 
+void RtcChip::Update(std::int64_t updates) {
+    auto& flags = state_.registers[kStatusC];
+    // Within a day of updates every time of day comes once at most, so only
+    // the last day's updates can match the alarm: they are made one by one.
+    const std::int64_t oneByOne =
+        (flags & kAlarmFlag) != 0 ? 0 : std::min<std::int64_t>(updates, kSecondsPerDay);
+    if (updates > oneByOne) {
+        CountSeconds(updates - oneByOne);
+    }
+    for (std::int64_t i = 0; i < oneByOne; ++i) {
+        CountSeconds(1);
+        if (AlarmMatches()) {
+            flags |= kAlarmFlag;
+            CountSeconds(oneByOne - i - 1);
+            break;
+        }
+    }
+}
+
+bool RtcChip::AlarmMatches() const {
+    const auto& r = state_.registers;
+    const auto matches = [&r](std::uint8_t clock, std::uint8_t alarm) {
+        return (r[alarm] & kAlarmDontCare) == kAlarmDontCare || r[alarm] == r[clock];
+    };
+    return matches(kSecondsRegister, kSecondsAlarmRegister) &&
+           matches(kMinutesRegister, kMinutesAlarmRegister) &&
+           matches(kHoursRegister, kHoursAlarmRegister);
+}
+
+void RtcChip::RaisePeriodicFlag(MachineTime now) {
+    const MachineTime since = state_.periodicCheckedAt;
+    if (now <= since) {
+        return;
+    }
+    state_.periodicCheckedAt = now;
+    const int cycles = PeriodicCycles(state_.registers[kStatusA] & kRateMask);
+    if (!Running() || cycles == 0) {
+        return;
+    }
+    // Every tap of the divider has an edge at each update, so the edges are
+    // counted in time-base cycles from the last update before `since`.
+    const MachineTime anchor = state_.lastUpdate + FloorDivide((since - state_.lastUpdate).count(),
+                                                               kRtcUpdateInterval.count()) *
+                                                       kRtcUpdateInterval;
+    if (now - since >= kRtcUpdateInterval) {
+        state_.registers[kStatusC] |= kPeriodicFlag;
+        return;
+    }
+    const auto edges = [&](MachineTime t) {
+        return FloorDivide((t - anchor).count() * kTimeBaseHertz, kMicrosecondsPerSecond) / cycles;
+    };
+    if (edges(now) > edges(since)) {
+        state_.registers[kStatusC] |= kPeriodicFlag;
+    }
+}
+
 void RtcChip::CountSeconds(std::int64_t seconds) {
+    if (seconds <= 0) {
+        return;
+    }
     auto& r = state_.registers;
     const RegisterFormat format(r[kStatusB]);
     ClockFields fields;
@@ -260,7 +347,11 @@ std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
         case kStatusC: {
             const std::uint8_t flags = r[kStatusC];
             r[kStatusC] = 0;
-            return flags;
+            // Each flag sits at the place of its enable bit in register B.
+            const std::uint8_t enabled =
+                r[kStatusB] & flags &
+                (kPeriodicInterruptBit | kAlarmInterruptBit | kUpdateInterruptBit);
+            return static_cast<std::uint8_t>(flags | (enabled != 0 ? kInterruptRequestFlag : 0));
         }
         default:
             return r[index];
@@ -277,6 +368,7 @@ void RtcChip::Write(std::uint8_t index, std::uint8_t value, MachineTime now) {
             r[kStatusA] = value & ~kUpdateInProgressBit & 0xFF;
             if (!wasRunning && Running()) {
                 state_.lastUpdate = now - kRtcUpdateInterval + kRtcFirstUpdateDelay;
+                state_.periodicCheckedAt = now;
             }
             break;
         }

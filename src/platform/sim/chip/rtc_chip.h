@@ -14,9 +14,18 @@
 // clock register leaves the chip's phase within the second alone; restarting
 // a stopped divider makes the first update come half a second later. While
 // the SET bit of register B is high the updates are skipped (the phase runs
-// on). The daylight-saving bit is kept but the chip makes no daylight-saving
-// change. A clock register holding a value out of its range (or not BCD in
-// BCD mode) counts on from its number and wraps at the next carry.
+// on, and no flag of an update is raised). The daylight-saving bit is kept but
+// the chip makes no daylight-saving change.
+//
+// Register C holds the flags: update-ended (UF) after every update; alarm (AF)
+// after an update that leaves seconds, minutes and hours equal to their alarm
+// registers 01h, 03h and 05h (an alarm byte from C0h up matches anything);
+// periodic (PF) at each edge of the divider tap that register A's rate bits
+// select (256 Hz to 2 Hz on the 32.768 kHz time base; rate 0 none). Each flag
+// is raised whatever its enable bit in register B says; bit 7 (IRQF) reads
+// high while a raised flag has its enable bit on. Reading C clears it. A clock register holding a
+// value out of its range (or not BCD in BCD mode) counts on from its number and wraps at the next
+// carry.
 #pragma once
 
 #include <array>
@@ -46,6 +55,8 @@ struct RtcChipState {
     std::uint8_t selectedIndex = kStatusD;
     // Machine time of the last update: the next one comes a second later.
     MachineTime lastUpdate{0};
+    // Machine time up to which the periodic flag has been raised.
+    MachineTime periodicCheckedAt{0};
 
     friend bool operator==(const RtcChipState&, const RtcChipState&) = default;
 };
@@ -97,6 +108,10 @@ public:
 
 private:
     void CountSeconds(std::int64_t seconds);
+    // Makes `updates` updates, raising the alarm flag at each that matches.
+    void Update(std::int64_t updates);
+    bool AlarmMatches() const;
+    void RaisePeriodicFlag(MachineTime now);
     // Whether an update is under way at `now`, the updates due made already.
     bool UpdateUnderway(MachineTime now) const;
 

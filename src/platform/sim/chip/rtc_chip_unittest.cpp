@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Calendar, ChipCarry,
                                                      {0x19, 0x99, 0x06, 0x15, 0x09, 0x19, 0x09, 3},
                                                      CenturyAt99To00::untouched,
                                                      {0x19, 0x99, 0x06, 0x15, 0x09, 0x19, 0x10, 3}},
+                                           CarryCase{"a day of week that does not match the "
+                                                     "date is counted on, not recomputed",
+                                                     {0x20, 0x00, 0x06, 0x15, 0x23, 0x59, 0x59, 2},
+                                                     CenturyAt99To00::untouched,
+                                                     {0x20, 0x00, 0x06, 0x16, 0x00, 0x00, 0x00, 3}},
                                            CarryCase{"an out-of-range day wraps at the next carry",
                                                      {0x19, 0x99, 0x04, 0x31, 0x23, 0x59, 0x59, 7},
                                                      CenturyAt99To00::untouched,
@@ -198,7 +203,8 @@ TEST(ChipRegisters, StatusRegistersKeepTheirReadOnlyBits) {
     EXPECT_EQ(chip.Read(kStatusD, kStart), kValidRamBit);
     chip.Write(kStatusD, 0x00, kStart);
     EXPECT_EQ(chip.Read(kStatusD, kStart), kValidRamBit);
-    EXPECT_EQ(chip.Read(kStatusC, kStart + seconds(1)), kUpdateEndedFlag);
+    EXPECT_EQ(chip.Read(kStatusC, kStart + seconds(1)), kPeriodicFlag | kUpdateEndedFlag)
+        << "the update-ended flag, and the periodic flag of rate 6 (1024 Hz)";
     EXPECT_EQ(chip.Read(kStatusC, kStart + seconds(1)), 0x00) << "reading C clears it";
     chip.Write(kStatusA, 0xA6, kStart + seconds(1));
     EXPECT_EQ(chip.Read(kStatusA, kStart + seconds(1)), kStatusARunning);

@@ -50,8 +50,15 @@ inline constexpr std::uint8_t kBinaryModeBit = 0x04;  // clear: BCD
 inline constexpr std::uint8_t kTwentyFourHourBit = 0x02;
 inline constexpr std::uint8_t kDaylightSavingBit = 0x01;
 
-// Status register C: the update-ended flag.
+// Status register C: the interrupt request flag, set while a flag below is
+// set with its enable bit of register B on; the periodic, alarm and
+// update-ended flags.
+inline constexpr std::uint8_t kInterruptRequestFlag = 0x80;
+inline constexpr std::uint8_t kPeriodicFlag = 0x40;
+inline constexpr std::uint8_t kAlarmFlag = 0x20;
 inline constexpr std::uint8_t kUpdateEndedFlag = 0x10;
+// An alarm register from C0h up matches every value of its clock register.
+inline constexpr std::uint8_t kAlarmDontCare = 0xC0;
 // Status register D: the battery is good.
 inline constexpr std::uint8_t kValidRamBit = 0x80;
 

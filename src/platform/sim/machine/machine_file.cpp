@@ -190,6 +190,7 @@ std::string MachineFileText(const MachineFile& file) {
         {"cmos", Hex(state.chip.registers.data(), state.chip.registers.size())},
         {"cmosIndex", static_cast<std::int64_t>(state.chip.selectedIndex)},
         {"cmosLastUpdate", static_cast<std::int64_t>(state.chip.lastUpdate.count())},
+        {"cmosPeriodicCheckedAt", static_cast<std::int64_t>(state.chip.periodicCheckedAt.count())},
         {"biosData", Hex(state.biosData.bytes.data(), state.biosData.bytes.size())},
         {"tickBase", state.biosData.tickBase},
         {"tickAnchor", static_cast<std::int64_t>(state.biosData.tickAnchor.count())},
@@ -318,6 +319,13 @@ platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& p
         }
         if (auto value = reader.Integer(*state, "state", "cmosLastUpdate")) {
             saved.chip.lastUpdate = MachineTime(*value);
+        }
+        // A file from before the periodic flag was kept: from the last update.
+        saved.chip.periodicCheckedAt = saved.chip.lastUpdate;
+        if (state->contains("cmosPeriodicCheckedAt")) {
+            if (auto value = reader.Integer(*state, "state", "cmosPeriodicCheckedAt")) {
+                saved.chip.periodicCheckedAt = MachineTime(*value);
+            }
         }
         if (auto value = reader.String(*state, "state", "biosData", true)) {
             if (!ParseHex(*value, saved.biosData.bytes)) {

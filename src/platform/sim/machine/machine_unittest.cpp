@@ -335,6 +335,33 @@ TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
     EXPECT_EQ(machine->clock().Now() - machine->chip().State().lastUpdate, phase);
 }
 
+TEST(MachineStateTest, ThePeriodicFlagsTimeIsKeptAndAnOlderFileStillLoads) {
+    TemporaryFolder scratch("horvil-machine");
+    const fs::path directory = scratch.path() / "pc";
+    ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
+    const fs::path path = directory / "machine.toml";
+    auto read = ReadMachineFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    MachineFile file = read.value();
+    file.state.chip.lastUpdate = MachineTime(7'000'000);
+    file.state.chip.periodicCheckedAt = MachineTime(7'654'321);
+    ASSERT_TRUE(WriteMachineFile(path, file).ok());
+    read = ReadMachineFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read.value().state.chip, file.state.chip);
+
+    // A file written before the key existed: the flag counts from the last update.
+    std::string text = MachineFileText(file);
+    const std::size_t key = text.find("cmosPeriodicCheckedAt");
+    ASSERT_NE(key, std::string::npos);
+    text.erase(key, text.find('\n', key) + 1 - key);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    read = ReadMachineFile(path);
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read.value().state.chip.periodicCheckedAt, MachineTime(7'000'000));
+    EXPECT_EQ(read.value().state.chip.registers, file.state.chip.registers);
+}
+
 TEST(MachineStateTest, AStateThatCannotBeSavedStopsTheMachineWithTheFailure) {
     TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
