@@ -201,7 +201,7 @@ bool RtcChip::Running() const {
 }
 
 void RtcChip::AdvanceTo(MachineTime now) {
-    const MachineTime sinceUpdate = now - state_.lastUpdate;
+    const MachineTime sinceUpdate = SaturatingSubtract(now, state_.lastUpdate);
     if (sinceUpdate < kRtcUpdateInterval || !Running()) {
         return;
     }

@@ -100,9 +100,12 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
     if (time == TimeBaseKind::virtualTime) {
         start += kVirtualBootTime;
     } else {
-        const auto passed =
-            std::chrono::duration_cast<MachineTime>(host.calendarNow() - file.state.savedAt);
-        start += std::max(passed, MachineTime{0});
+        // Both in microseconds before the difference, which cannot overflow
+        // there; a host clock set back makes no time pass.
+        const auto passed = SaturatingSubtract(
+            std::chrono::duration_cast<MachineTime>(host.calendarNow().time_since_epoch()),
+            std::chrono::duration_cast<MachineTime>(file.state.savedAt.time_since_epoch()));
+        start = SaturatingAdd(start, std::max(passed, MachineTime{0}));
     }
     auto clock = MakeClock(time, speed, start, std::move(host));
     return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(lock).value(),
@@ -174,12 +177,15 @@ std::string Machine::BootLimitMessage(int maxBoots) {
 }
 
 platform::TextStatus Machine::Save() {
+    // One moment for every part: the chip's last update and the tick count
+    // are saved as they stand at the saved machine time.
+    const MachineTime now = clock_->Now();
     MachineFile saved = file_;
-    saved.state.machineTime = clock_->Now();
+    saved.state.machineTime = now;
     saved.state.savedAt = clock_->CalendarNow();
-    chip_.AdvanceTo(clock_->Now());
+    chip_.AdvanceTo(now);
     saved.state.chip = chip_.State();
-    biosData_.AdvanceTo(clock_->Now());
+    biosData_.AdvanceTo(now);
     saved.state.biosData = biosData_.State();
     saved.state.dos = dos_.State();
     return WriteMachineFile(directory_.settingsFile(), saved);
