@@ -96,8 +96,11 @@ FileResult<bool> EndsInLineEnd(int fd, off_t size) {
 
 }  // namespace
 
-SimFiles::SimFiles(platform::CallGate& gate, Drives drives)
-    : Files(gate), drives_(std::move(drives)), temporaryNames_(std::random_device{}()) {}
+SimFiles::SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener)
+    : Files(gate),
+      opener_(std::move(opener)),
+      drives_(std::move(drives)),
+      temporaryNames_(std::random_device{}()) {}
 
 SimFiles::~SimFiles() {
     CloseAll();
