@@ -26,7 +26,8 @@
 //   path reaches) in the target's folder; Close makes it durable and renames
 //   it over the target. A replacement still open when the program ends
 //   (CloseAll, or the object's end) is dropped and the old file stays; a
-//   process that dies leaves an invisible temporary at most.
+//   process that dies leaves an invisible temporary at most, which a later
+//   start removes (leftover_files.h).
 // - ReadLine ends a line at LF, dropping a CR before it (also a CR left
 //   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.

@@ -8,6 +8,7 @@
 #include "platform/sim/bios/post_clock.h"
 #include "platform/sim/chip/rtc_registers.h"
 #include "platform/sim/command/batch_file.h"
+#include "platform/sim/dos/leftover_files.h"
 
 namespace horvil::sim {
 
@@ -93,9 +94,17 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
                                        " is not a readable folder");
         }
     }
+    // A run killed while it replaced a file left its temporary file behind:
+    // every start removes those of runs that are gone, from the machine
+    // directory and from every drive (leftover_files.h).
+    HostClock host = SteadyHostClock();
+    const auto opened = host.calendarNow();
+    RemoveStaleTemporaries(directory.root(), opened, LeftoverSearch::topOnly);
+    for (const auto& [letter, drive] : file.settings.drives) {
+        RemoveStaleTemporaries(DriveFolder(directory, drive), opened, LeftoverSearch::dosFolders);
+    }
     // A machine left alone keeps running: by the host time that passed, or
     // on virtual time by the time of a warm boot.
-    HostClock host = SteadyHostClock();
     MachineTime start = file.state.machineTime;
     if (time == TimeBaseKind::virtualTime) {
         start += kVirtualBootTime;
