@@ -201,7 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongSettingCase{"profile", "'fast-clock'", "machine.profile"},
                       WrongSettingCase{"printer", "'laser'", "machine.printer"},
                       WrongSettingCase{"dosDayCount", "70000", "state.dosDayCount"},
-                      WrongSettingCase{"midnightThief", "'perhaps'", "profile.midnightThief"}));
+                      WrongSettingCase{"midnightThief", "'perhaps'", "profile.midnightThief"},
+                      // Times whose arithmetic would leave 64 bits: a clock
+                      // near the end of the range, a save after 2262.
+                      WrongSettingCase{"machineTime", "9223372036854775000",
+                                       "setting state.machineTime is out of range"},
+                      WrongSettingCase{"savedAt", "9300000000000000",
+                                       "setting state.savedAt is out of range"},
+                      WrongSettingCase{"tickBase", "-9223372036854775808",
+                                       "setting state.tickBase is out of range"},
+                      WrongSettingCase{"dosVersion", "'256.00'", "profile.dosVersion"}));
 
 TEST(PcCommandsTest, MachineInUseIsRefused) {
     TemporaryFolder scratch("horvil-pc");

@@ -45,8 +45,12 @@ std::string CurrentDirectoryName(platform::Pc& pc, std::string_view /*directory*
 }
 
 bool CanCreateFileIn(platform::Pc& pc, std::string& directory) {
+    return CreateProbeFileIn(pc, directory).ok();
+}
+
+platform::FileStatus CreateProbeFileIn(platform::Pc& pc, std::string& directory) {
     if (directory.empty()) {
-        return false;
+        return platform::FileError::pathNotFound;
     }
     if (directory.back() != kBackslash) {
         directory.push_back(kBackslash);
@@ -55,13 +59,13 @@ bool CanCreateFileIn(platform::Pc& pc, std::string& directory) {
     const platform::FileResult<platform::FileHandle> opened =
         pc.files.Open(probe, platform::OpenMode::output);
     if (!opened) {
-        return false;
+        return opened.error();
     }
     // A folder where even an empty file cannot be closed is no place for
     // the run's files. The probe's delete may fail because another machine
     // probing the same folder deleted it first; a probe left behind is an
     // empty file that the next probe takes over.
-    const bool closed = pc.files.Close(opened.value()).ok();
+    const platform::FileStatus closed = pc.files.Close(opened.value());
     platform::IgnoreResult(pc.files.Delete(probe));
     return closed;
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc.h"
 #include "run_data/run_locations.h"
 #include "run_data/run_options.h"
-#include "platform/pc.h"
 
 namespace horvil {
 
@@ -26,6 +26,10 @@ std::string CurrentDirectoryName(platform::Pc& pc, std::string_view directory);
 // caller's string when it does not end in one; an empty string gives false
 // and is left empty. The probe file is removed again.
 bool CanCreateFileIn(platform::Pc& pc, std::string& directory);
+// The same probe with the reason a file cannot be created: the open's error
+// (accessDenied for a folder that is read-only), or the close's; an empty
+// string is pathNotFound.
+platform::FileStatus CreateProbeFileIn(platform::Pc& pc, std::string& directory);
 
 // Sets workDrive, workDir and workSep from option T (whose raw value is in
 // workDir), or from option E or G (the root of runDrive). False when the

@@ -40,11 +40,13 @@ constexpr int kPathColumn = 14;
 constexpr int kPathMinimum = 2;
 constexpr int kPathMaximum = 64;
 
-void ShowMissingDriveBox(Run& run, const std::string& copy) {
+// The red box of a data location where the report cannot be stored: one
+// that is not there, or (`readOnly`) one where no file may be created.
+void ShowMissingDriveBox(Run& run, const std::string& copy, bool readOnly) {
     run.pc.screen.SetColour(colour::brightWhite, colour::red);
     DrawFrame(run.pc, 8, 15, 66, 16);
     CentreText(run.pc, 9, "The mapped drive and path specified");
-    CentreText(run.pc, 11, "\"" + copy + "\" does not exist.");
+    CentreText(run.pc, 11, "\"" + copy + (readOnly ? "\" is read-only." : "\" does not exist."));
     CentreText(run.pc, 13, "Save test results to a different location?");
     CentreText(run.pc, 15, kKeyLine);
 }
@@ -130,11 +132,12 @@ std::string StoredReportName(int number) {
 bool MappedDriveReady(Run& run) {
     std::string copy = run.locations.mappedPath;
     for (;;) {
-        if (CanCreateFileIn(run.pc, copy)) {
+        const platform::FileStatus probed = CreateProbeFileIn(run.pc, copy);
+        if (probed) {
             return true;
         }
         run.status.gridShown = false;
-        ShowMissingDriveBox(run, copy);
+        ShowMissingDriveBox(run, copy, probed.error() == platform::FileError::accessDenied);
         const std::string key = ReadKey(run.pc, run.status, run.actualTime, run.options);
         if (key == keycode::escape) {
             const std::string transient =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,31 @@ TEST_F(StorageFixture, EscapeInTheRedBoxDeletesTheTransientReportUnlessJ) {
         EXPECT_NE(box[5].find("Save test results to a different location?"), std::string::npos);
         EXPECT_NE(box[7].find("Esc - Abort    F2 - Retry    F3 - Change"), std::string::npos);
     }
+}
+
+TEST_F(StorageFixture, AReadOnlyFolderIsReportedAsReadOnlyNotAsMissing) {
+    // The folder is there and can be read; no file may be created in it.
+    fake.files.faultHook = [](FileOperation operation,
+                              std::string_view path) -> std::optional<FileError> {
+        if (operation == FileOperation::open && path.rfind(kReports, 0) == 0) {
+            return FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    fake.keyboard.FeedEscape();
+    std::vector<std::string> box;
+    fake.keyboard.onKeyFed = [&]() {
+        for (int row = 8; row <= 16; ++row) {
+            box.push_back(fake.screen.RowBytes(row).substr(15, 50));
+        }
+    };
+    EXPECT_EQ(Store(), "ended: Can't find mapped drive");
+    ASSERT_EQ(box.size(), 9u);
+    EXPECT_NE(box[1].find("The mapped drive and path specified"), std::string::npos);
+    EXPECT_NE(box[3].find("\"N:\\REPORTS\\\" is read-only."), std::string::npos) << box[3];
+    EXPECT_EQ(box[3].find("does not exist"), std::string::npos) << box[3];
+    EXPECT_NE(box[5].find("Save test results to a different location?"), std::string::npos);
+    EXPECT_TRUE(run.status.resultsNotSaved);
 }
 
 TEST_F(StorageFixture, F2RetriesAndShowsTheRedBoxAgainWhileTheDriveIsMissing) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -66,6 +68,24 @@ inline std::string Failed(platform::FileError error) {
     return "!" + std::string(FileErrorText(error));
 }
 
+// The two ways paths are opened inside a drive: the kernel's openat2, and
+// component by component where openat2 answers ENOSYS.
+enum class PathResolution { openat2, byComponent };
+
+inline DrivePathOpener OpenerFor(PathResolution resolution) {
+    if (resolution == PathResolution::openat2) {
+        return DrivePathOpener();
+    }
+    return DrivePathOpener([](int, const char*, const open_how*, std::size_t) -> long {
+        errno = ENOSYS;
+        return -1;
+    });
+}
+
+inline std::string NameOf(const ::testing::TestParamInfo<PathResolution>& param) {
+    return param.param == PathResolution::openat2 ? "openat2" : "byComponent";
+}
+
 class SimFilesTest : public ::testing::Test {
 protected:
     SimFilesTest() {
@@ -85,10 +105,10 @@ protected:
     fs::path Outside() const { return root_ / "outside"; }
 
     // The file service over drive C: (current) and whatever `drives` adds.
-    SimFiles& Files(Drives drives = {}) {
+    SimFiles& Files(Drives drives = {}, DrivePathOpener opener = DrivePathOpener()) {
         files_.reset();
         drives.MapFolder('C', DriveC());
-        files_ = std::make_unique<SimFiles>(gate_.gate, std::move(drives));
+        files_ = std::make_unique<SimFiles>(gate_.gate, std::move(drives), std::move(opener));
         return *files_;
     }
 

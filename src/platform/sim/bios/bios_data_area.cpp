@@ -20,16 +20,18 @@ std::int64_t TicksIn(MachineTime span) {
     if (span <= MachineTime::zero()) {
         return 0;
     }
-    // Whole seconds and the rest apart, so that the product stays in range.
-    const std::int64_t micros = span.count();
-    const std::int64_t periods =
-        micros / kMicrosecondsPerSecond * kTimerInputHz +
-        micros % kMicrosecondsPerSecond * kTimerInputHz / kMicrosecondsPerSecond;
-    return periods / kTimerPeriodsPerTick;
+    // Whole seconds and the rest apart, unsigned, so that the product stays
+    // in range for any span.
+    const auto micros = static_cast<std::uint64_t>(span.count());
+    constexpr auto kPerSecond = static_cast<std::uint64_t>(kMicrosecondsPerSecond);
+    constexpr auto kHz = static_cast<std::uint64_t>(kTimerInputHz);
+    const std::uint64_t periods =
+        micros / kPerSecond * kHz + micros % kPerSecond * kHz / kPerSecond;
+    return static_cast<std::int64_t>(periods / static_cast<std::uint64_t>(kTimerPeriodsPerTick));
 }
 
 void BiosDataArea::AdvanceTo(MachineTime now) {
-    const std::int64_t total = state_.tickBase + TicksIn(now - state_.tickAnchor);
+    const std::int64_t total = Ticks(now);
     if (total < kBiosTicksPerDay) {
         return;
     }
@@ -41,7 +43,14 @@ void BiosDataArea::AdvanceTo(MachineTime now) {
 
 std::uint32_t BiosDataArea::TickCount(MachineTime now) {
     AdvanceTo(now);
-    return static_cast<std::uint32_t>(state_.tickBase + TicksIn(now - state_.tickAnchor));
+    return static_cast<std::uint32_t>(Ticks(now));
+}
+
+std::int64_t BiosDataArea::Ticks(MachineTime now) const {
+    // `tickBase` is at most a 32-bit count (what AnchorTicks sets and the
+    // machine file admits) and the ticks of any span below 2^48: the sum
+    // stays in range.
+    return state_.tickBase + TicksIn(SaturatingSubtract(now, state_.tickAnchor));
 }
 
 void BiosDataArea::SetTickCount(std::uint32_t count, MachineTime now) {

@@ -73,6 +73,9 @@ public:
     const BiosDataState& State() const { return state_; }
 
 private:
+    // tickBase plus the ticks since the anchor, midnights not yet taken off.
+    std::int64_t Ticks(MachineTime now) const;
+
     BiosDataState state_;
 };
 

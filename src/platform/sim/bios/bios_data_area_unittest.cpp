@@ -29,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TicksCase{microseconds(54925), 0}, TicksCase{microseconds(54926), 1},
                       TicksCase{seconds(1), 18}, TicksCase{seconds(kSecondsPerDay), 1573042},
                       // 200 days: 200 x 86400 x 1193182 / 65536, without overflow.
-                      TicksCase{seconds(200 * kSecondsPerDay), 314608535}));
+                      TicksCase{seconds(200 * kSecondsPerDay), 314608535},
+                      // The latest machine time a machine file holds, and the
+                      // longest span there is: still no overflow.
+                      TicksCase{kLatestMachineTime, 83962718915393},
+                      TicksCase{MachineTime::max(), 167925437830786}));
 
 TEST(BiosDataArea, EachMidnightOfTheTickCountRaisesTheMidnightCount) {
     BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});

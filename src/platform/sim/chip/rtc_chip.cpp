@@ -229,7 +229,7 @@ bool RtcChip::Running() const {
 
 void RtcChip::AdvanceTo(MachineTime now) {
     RaisePeriodicFlag(now);
-    const MachineTime sinceUpdate = now - state_.lastUpdate;
+    const MachineTime sinceUpdate = SaturatingSubtract(now, state_.lastUpdate);
     if (sinceUpdate < kRtcUpdateInterval || !Running()) {
         return;
     }

@@ -101,7 +101,7 @@ public:
     // Whether bit 7 of register A reads high at `now`.
     bool UpdateInProgress(MachineTime now);
     // Machine time of the next update.
-    MachineTime NextUpdate() const { return state_.lastUpdate + kRtcUpdateInterval; }
+    MachineTime NextUpdate() const { return SaturatingAdd(state_.lastUpdate, kRtcUpdateInterval); }
 
     const RtcChipState& State() const { return state_; }
     CenturyAt99To00 centuryAt99To00() const { return centuryAt99To00_; }

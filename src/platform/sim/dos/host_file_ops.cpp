@@ -7,7 +7,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -79,21 +81,140 @@ FileResult<UniqueFd> OpenDriveRoot(const std::filesystem::path& folder) {
     return root;
 }
 
-OpenOutcome OpenInRoot(int root, const std::string& relative, int flags, mode_t mode) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_SYMLINKS;
-    const char* path = relative.empty() ? "." : relative.c_str();
+namespace {
+
+constexpr std::uint64_t kInRootResolution = RESOLVE_IN_ROOT | RESOLVE_NO_SYMLINKS;
+
+// Whether open flags create a file, and so take a mode (O_TMPFILE holds the
+// bits of O_DIRECTORY: all of its bits are asked for).
+bool Creates(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+// Whether an open that failed with `error` is tried again.
+bool Retried(int error) {
+    return error == EINTR || error == EAGAIN;
+}
+
+// openat below `directory` of a name that is no symbolic link, with EINTR
+// tried again.
+OpenOutcome OpenNoFollow(int directory, const char* name, int flags, mode_t mode) {
     for (;;) {
-        const long fd = ::syscall(SYS_openat2, root, path, &how, sizeof how);
+        const int fd = ::openat(directory, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            return {UniqueFd(static_cast<int>(fd)), 0};
+            return {UniqueFd(fd), 0};
         }
-        if (errno != EINTR && errno != EAGAIN) {
+        if (errno != EINTR) {
             return {UniqueFd(), errno};
         }
     }
+}
+
+}  // namespace
+
+Openat2Call KernelOpenat2() {
+    return [](int directory, const char* path, const open_how* how, std::size_t size) {
+        return ::syscall(SYS_openat2, directory, path, how, size);
+    };
+}
+
+void DrivePathOpener::Decide(int root) const {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = kInRootResolution;
+    for (;;) {
+        const long fd = openat2_(root, ".", &how, sizeof how);
+        if (fd >= 0) {
+            ::close(static_cast<int>(fd));
+            resolution_ = Resolution::openat2;
+            return;
+        }
+        if (errno == ENOSYS || errno == EPERM) {
+            resolution_ = Resolution::byComponent;
+            return;
+        }
+        if (!Retried(errno)) {
+            return;  // some other trouble (no descriptors left): found out next time
+        }
+    }
+}
+
+OpenOutcome DrivePathOpener::Open(int root, const std::string& relative, int flags,
+                                  mode_t mode) const {
+    if (resolution_ == Resolution::undecided) {
+        Decide(root);
+    }
+    if (resolution_ == Resolution::byComponent) {
+        return OpenByComponents(root, relative, flags, mode);
+    }
+    return OpenWithOpenat2(root, relative, flags, mode);
+}
+
+OpenOutcome DrivePathOpener::OpenWithOpenat2(int root, const std::string& relative, int flags,
+                                             mode_t mode) const {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = Creates(flags) ? mode : 0;
+    how.resolve = kInRootResolution;
+    const char* path = relative.empty() ? "." : relative.c_str();
+    for (;;) {
+        const long fd = openat2_(root, path, &how, sizeof how);
+        if (fd >= 0) {
+            return {UniqueFd(static_cast<int>(fd)), 0};
+        }
+        if (!Retried(errno)) {
+            return {UniqueFd(), errno};
+        }
+    }
+}
+
+OpenOutcome OpenByComponents(int root, const std::string& relative, int flags, mode_t mode) {
+    std::vector<std::string> names;
+    for (std::size_t begin = 0; begin <= relative.size();) {
+        const std::size_t end = std::min(relative.find('/', begin), relative.size());
+        names.push_back(relative.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    // The directories climbed down, each held open; none: the root.
+    std::vector<UniqueFd> climbed;
+    auto current = [&] { return climbed.empty() ? root : climbed.back().get(); };
+    const std::string last = names.back();
+    names.pop_back();
+    for (const std::string& name : names) {
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            if (climbed.empty()) {
+                return {UniqueFd(), EXDEV};
+            }
+            climbed.pop_back();
+            continue;
+        }
+        OpenOutcome next = OpenNoFollow(current(), name.c_str(), O_PATH, 0);
+        if (!next.fd.valid()) {
+            return next;
+        }
+        struct stat status {};
+        if (::fstat(next.fd.get(), &status) != 0) {
+            return {UniqueFd(), errno};
+        }
+        if (S_ISLNK(status.st_mode)) {
+            return {UniqueFd(), ELOOP};
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            return {UniqueFd(), ENOTDIR};
+        }
+        climbed.push_back(std::move(next.fd));
+    }
+    if (last == "..") {
+        if (climbed.empty()) {
+            return {UniqueFd(), EXDEV};
+        }
+        climbed.pop_back();
+    }
+    const char* name = last.empty() || last == "." || last == ".." ? "." : last.c_str();
+    return OpenNoFollow(current(), name, flags, Creates(flags) ? mode : 0);
 }
 
 namespace {

@@ -1,19 +1,34 @@
 // The host calls beneath the simulated PC's drives: every path is opened
-// relative to the drive folder's own descriptor with openat2, resolved inside
-// that folder (RESOLVE_IN_ROOT) and never through a symbolic link
-// (RESOLVE_NO_SYMLINKS), so nothing a DOS program names can reach outside its
-// drive. Host errors become DOS file errors here.
+// relative to the drive folder's own descriptor, resolved inside that folder
+// and never through a symbolic link, so nothing a DOS program names can
+// reach outside its drive. Host errors become DOS file errors here.
+//
+// Paths are opened with openat2 (RESOLVE_IN_ROOT | RESOLVE_NO_SYMLINKS)
+// where the kernel has it. Where it has not (kernels before 5.6, a seccomp
+// sandbox that refuses the call, valgrind) the first open finds out, once:
+// a probe of the root itself that answers ENOSYS, or EPERM (which openat2
+// of the root with O_PATH never answers but a seccomp filter does). From
+// then on paths are opened one component at a time below the root, each
+// directory with O_PATH | O_NOFOLLOW and checked to be a directory, the last
+// component with O_NOFOLLOW: a symbolic link anywhere is refused as openat2
+// refuses it (ELOOP), and ".." that would climb above the root is refused
+// (EXDEV) where openat2 stays at the root. Neither way ever leaves the drive.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.h"
+
+struct open_how;  // <linux/openat2.h>
 
 namespace horvil::sim {
 
@@ -46,14 +61,47 @@ platform::FileError ErrorOfErrno(int error, bool lastComponent);
 // missing or no directory, accessDenied when it may not be searched.
 platform::FileResult<UniqueFd> OpenDriveRoot(const std::filesystem::path& folder);
 
-// openat2 of `relative` ("." for the root itself) inside the drive whose root
-// descriptor is `root`, confined to it and following no symbolic link.
-// Returns the descriptor or the errno.
+// A descriptor, or the errno of the open that failed.
 struct OpenOutcome {
     UniqueFd fd;
     int error = 0;
 };
-OpenOutcome OpenInRoot(int root, const std::string& relative, int flags, mode_t mode = 0);
+
+// The openat2 system call as the kernel answers it: a descriptor, or -1 with
+// errno set. Tests give a stand-in that fails.
+using Openat2Call =
+    std::function<long(int directory, const char* path, const open_how* how, std::size_t size)>;
+Openat2Call KernelOpenat2();
+
+// Opens paths inside drives, by openat2 or, where that is missing, component
+// by component (see the top of this file). Each file service holds one.
+class DrivePathOpener {
+public:
+    enum class Resolution : std::uint8_t { undecided, openat2, byComponent };
+
+    explicit DrivePathOpener(Openat2Call openat2 = KernelOpenat2())
+        : openat2_(std::move(openat2)) {}
+
+    // Opens `relative` ("." or empty for the root itself) inside the drive
+    // whose root descriptor is `root`, confined to it and following no
+    // symbolic link.
+    OpenOutcome Open(int root, const std::string& relative, int flags, mode_t mode = 0) const;
+    // How paths are opened; undecided before the first open.
+    Resolution resolution() const { return resolution_; }
+
+private:
+    void Decide(int root) const;
+    OpenOutcome OpenWithOpenat2(int root, const std::string& relative, int flags,
+                                mode_t mode) const;
+
+    Openat2Call openat2_;
+    // Found out by the first open, kept for every later one.
+    mutable Resolution resolution_ = Resolution::undecided;
+};
+
+// Opens `relative` below `root` one component at a time, as DrivePathOpener
+// does without openat2.
+OpenOutcome OpenByComponents(int root, const std::string& relative, int flags, mode_t mode = 0);
 
 enum class EntryKind : std::uint8_t {
     file,  // a regular file

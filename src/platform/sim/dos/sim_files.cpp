@@ -1,5 +1,7 @@
 #include "platform/sim/dos/sim_files.h"
 
+#include "platform/sim/dos/leftover_files.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -96,8 +98,11 @@ FileResult<bool> EndsInLineEnd(int fd, off_t size) {
 
 }  // namespace
 
-SimFiles::SimFiles(platform::CallGate& gate, Drives drives)
-    : Files(gate), drives_(std::move(drives)), temporaryNames_(std::random_device{}()) {}
+SimFiles::SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener)
+    : Files(gate),
+      opener_(std::move(opener)),
+      drives_(std::move(drives)),
+      temporaryNames_(std::random_device{}()) {}
 
 SimFiles::~SimFiles() {
     CloseAll();
@@ -312,7 +317,11 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenReplacement(Location& where) {
             OpenInRoot(where.root.get(), HostPath(where.parentPath, file.temporaryName),
                        O_WRONLY | O_CREAT | O_EXCL, permissions);
         if (opened.fd.valid()) {
-            file.fd = std::move(opened.fd);
+            // Locked while it lives, so that no later start takes it for a
+            // dead run's; one that a start took first is left to it.
+            if (HoldNewTemporary(where.parent.get(), file.temporaryName.c_str(), opened.fd.get())) {
+                file.fd = std::move(opened.fd);
+            }
         } else if (opened.error != EEXIST) {
             return ErrorOfErrno(opened.error, true);
         }

@@ -26,7 +26,8 @@
 //   path reaches) in the target's folder; Close makes it durable and renames
 //   it over the target. A replacement still open when the program ends
 //   (CloseAll, or the object's end) is dropped and the old file stays; a
-//   process that dies leaves an invisible temporary at most.
+//   process that dies leaves an invisible temporary at most, which a later
+//   start removes (leftover_files.h).
 // - ReadLine ends a line at LF, dropping a CR before it (also a CR left
 //   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.
@@ -62,9 +63,11 @@ public:
     // Where the printer's output goes; false when the printer failed it.
     using PrinterSink = std::function<bool(std::string_view)>;
 
-    SimFiles(platform::CallGate& gate, Drives drives);
+    // `opener` opens the host paths (tests give one whose openat2 fails).
+    SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener = DrivePathOpener());
     ~SimFiles() override;
 
+    const DrivePathOpener& opener() const { return opener_; }
     Drives& drives() { return drives_; }
     const Drives& drives() const { return drives_; }
     FaultPlan& faults() { return faults_; }
@@ -126,6 +129,10 @@ private:
     auto Guarded(Operation&& operation) -> decltype(operation());
 
     platform::FileResult<Location> Locate(std::string_view path) const;
+    OpenOutcome OpenInRoot(int root, const std::string& relative, int flags,
+                           mode_t mode = 0) const {
+        return opener_.Open(root, relative, flags, mode);
+    }
     platform::FileResult<int> FreeSlot() const;
     OpenFile* Find(platform::FileHandle handle);
     platform::FileHandle Store(int slot, OpenFile file);
@@ -139,6 +146,7 @@ private:
     static void DropReplacement(OpenFile& file);
     static platform::FileResult<std::string> ReadMore(OpenFile& file, std::size_t maxBytes);
 
+    DrivePathOpener opener_;
     Drives drives_;
     FaultPlan faults_;
     Sink consoleSink_;

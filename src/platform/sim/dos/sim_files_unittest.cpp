@@ -18,9 +18,19 @@ using platform::OpenMode;
 
 // A drive C: with a Y2K folder, a folder Etc holding Passwd, and symbolic
 // links that point out of the drive; a folder beside the drive with a secret
-// no DOS path may read or change.
-class ContainmentTest : public SimFilesTest {
+// no DOS path may read or change. Each case runs on both ways of opening
+// paths: openat2, and component by component where openat2 is missing.
+class ContainmentTest : public SimFilesTest, public ::testing::WithParamInterface<PathResolution> {
 protected:
+    // The file service under test, opening paths the parameter's way.
+    SimFiles& ResolvingFiles() { return Files({}, OpenerFor(GetParam())); }
+    // The way asked for is the way taken.
+    void ExpectResolvedAsAsked(const SimFiles& files) const {
+        if (GetParam() == PathResolution::byComponent) {
+            EXPECT_EQ(files.opener().resolution(), DrivePathOpener::Resolution::byComponent);
+        }
+    }
+
     ContainmentTest() {
         WriteHostFile(DriveC() / "ROOT.TXT", "drive root");
         WriteHostFile(DriveC() / "Etc" / "Passwd", "drive passwd");
@@ -32,11 +42,17 @@ protected:
         fs::create_symlink("../../outside", DriveC() / "EVILREL");
         fs::create_symlink(Outside() / "secret.txt", DriveC() / "LEAK.TXT");
         fs::create_symlink("../../outside/secret.txt", DriveC() / "Y2K" / "LEAKREL.TXT");
+        fs::create_symlink("Y2K", DriveC() / "INSIDE");
+        fs::create_symlink("Name.Txt", DriveC() / "Y2K" / "NAMELINK.TXT");
     }
 };
 
-TEST_F(ContainmentTest, ReadingNeverLeavesTheDrive) {
-    SimFiles& files = Files();
+INSTANTIATE_TEST_SUITE_P(Resolutions, ContainmentTest,
+                         ::testing::Values(PathResolution::openat2, PathResolution::byComponent),
+                         NameOf);
+
+TEST_P(ContainmentTest, ReadingNeverLeavesTheDrive) {
+    SimFiles& files = ResolvingFiles();
     ASSERT_TRUE(files.ChangeDirectory("C:\\Y2K"));
     ASSERT_TRUE(files.ChangeDirectory("\\"));
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -49,6 +65,8 @@ TEST_F(ContainmentTest, ReadingNeverLeavesTheDrive) {
         {"C:\\LEAK.TXT", Failed(FileError::accessDenied)},
         {"C:\\Y2K\\LEAKREL.TXT", Failed(FileError::accessDenied)},
         {"C:\\Y2K\\..\\..\\..\\outside\\secret.txt", Failed(FileError::pathNotFound)},
+        {"C:\\INSIDE\\Name.Txt", Failed(FileError::pathNotFound)},
+        {"C:\\Y2K\\NAMELINK.TXT", Failed(FileError::accessDenied)},
         {"..\\..\\ROOT.TXT", "=drive root"},
         {"\\\\server\\share", Failed(FileError::pathNotFound)},
         {"\\\\server\\share\\secret.txt", Failed(FileError::pathNotFound)},
@@ -68,10 +86,11 @@ TEST_F(ContainmentTest, ReadingNeverLeavesTheDrive) {
         SCOPED_TRACE(::testing::PrintToString(path));
         EXPECT_EQ(Outcome(ReadDosFile(files, path)), expected);
     }
+    ExpectResolvedAsAsked(files);
 }
 
-TEST_F(ContainmentTest, WritingNeverLeavesTheDriveNorCreatesDeviceFiles) {
-    SimFiles& files = Files();
+TEST_P(ContainmentTest, WritingNeverLeavesTheDriveNorCreatesDeviceFiles) {
+    SimFiles& files = ResolvingFiles();
     const auto outsideBefore = HostTree(Outside());
     const auto driveBefore = HostTree(DriveC());
     std::string console;
@@ -83,6 +102,8 @@ TEST_F(ContainmentTest, WritingNeverLeavesTheDriveNorCreatesDeviceFiles) {
         {"C:\\LEAK.TXT", Failed(FileError::accessDenied)},
         {"C:\\Y2K\\leakrel.txt", Failed(FileError::accessDenied)},
         {"/tmp/escape.txt", Failed(FileError::pathNotFound)},
+        {"C:\\INSIDE\\new.txt", Failed(FileError::pathNotFound)},
+        {"C:\\Y2K\\namelink.txt", Failed(FileError::accessDenied)},
         {"NUL.TXT", "="},
         {"C:\\Y2K\\Nul.Dat", "="},
         {"C:\\Y2K\\con", "="},
@@ -97,10 +118,11 @@ TEST_F(ContainmentTest, WritingNeverLeavesTheDriveNorCreatesDeviceFiles) {
     driveAfter["NEW.TXT"] = "written";
     EXPECT_EQ(HostTree(DriveC()), driveAfter);
     EXPECT_EQ(console, "written");
+    ExpectResolvedAsAsked(files);
 }
 
-TEST_F(ContainmentTest, RenameAndDeleteStayInsideTheDrive) {
-    SimFiles& files = Files();
+TEST_P(ContainmentTest, RenameAndDeleteStayInsideTheDrive) {
+    SimFiles& files = ResolvingFiles();
     const auto outsideBefore = HostTree(Outside());
     EXPECT_EQ(Outcome(files.Delete("C:\\..\\..\\outside\\secret.txt")),
               Failed(FileError::pathNotFound));
@@ -116,6 +138,7 @@ TEST_F(ContainmentTest, RenameAndDeleteStayInsideTheDrive) {
     EXPECT_EQ(HostTree(Outside()), outsideBefore);
     EXPECT_EQ(ReadHostFile(DriveC() / "ROOT2.TXT"), "drive root");
     EXPECT_TRUE(fs::is_symlink(DriveC() / "LEAK.TXT"));
+    ExpectResolvedAsAsked(files);
 }
 
 TEST_F(SimFilesTest, NamesMatchWithoutRegardToCaseAndNewFilesKeepTheirSpelling) {

@@ -8,6 +8,7 @@
 #include "platform/sim/bios/post_clock.h"
 #include "platform/sim/chip/rtc_registers.h"
 #include "platform/sim/command/batch_file.h"
+#include "platform/sim/dos/leftover_files.h"
 
 namespace horvil::sim {
 
@@ -93,16 +94,27 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
                                        " is not a readable folder");
         }
     }
+    // A run killed while it replaced a file left its temporary file behind:
+    // every start removes those of runs that are gone, from the machine
+    // directory and from every drive (leftover_files.h).
+    HostClock host = SteadyHostClock();
+    const auto opened = host.calendarNow();
+    RemoveStaleTemporaries(directory.root(), opened, LeftoverSearch::topOnly);
+    for (const auto& [letter, drive] : file.settings.drives) {
+        RemoveStaleTemporaries(DriveFolder(directory, drive), opened, LeftoverSearch::dosFolders);
+    }
     // A machine left alone keeps running: by the host time that passed, or
     // on virtual time by the time of a warm boot.
-    HostClock host = SteadyHostClock();
     MachineTime start = file.state.machineTime;
     if (time == TimeBaseKind::virtualTime) {
         start += kVirtualBootTime;
     } else {
-        const auto passed =
-            std::chrono::duration_cast<MachineTime>(host.calendarNow() - file.state.savedAt);
-        start += std::max(passed, MachineTime{0});
+        // Both in microseconds before the difference, which cannot overflow
+        // there; a host clock set back makes no time pass.
+        const auto passed = SaturatingSubtract(
+            std::chrono::duration_cast<MachineTime>(host.calendarNow().time_since_epoch()),
+            std::chrono::duration_cast<MachineTime>(file.state.savedAt.time_since_epoch()));
+        start = SaturatingAdd(start, std::max(passed, MachineTime{0}));
     }
     auto clock = MakeClock(time, speed, start, std::move(host));
     return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(lock).value(),
@@ -174,12 +186,15 @@ std::string Machine::BootLimitMessage(int maxBoots) {
 }
 
 platform::TextStatus Machine::Save() {
+    // One moment for every part: the chip's last update and the tick count
+    // are saved as they stand at the saved machine time.
+    const MachineTime now = clock_->Now();
     MachineFile saved = file_;
-    saved.state.machineTime = clock_->Now();
+    saved.state.machineTime = now;
     saved.state.savedAt = clock_->CalendarNow();
-    chip_.AdvanceTo(clock_->Now());
+    chip_.AdvanceTo(now);
     saved.state.chip = chip_.State();
-    biosData_.AdvanceTo(clock_->Now());
+    biosData_.AdvanceTo(now);
     saved.state.biosData = biosData_.State();
     saved.state.dos = dos_.State();
     return WriteMachineFile(directory_.settingsFile(), saved);

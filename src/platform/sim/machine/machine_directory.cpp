@@ -1,6 +1,7 @@
 #include "platform/sim/machine/machine_directory.h"
 
 #include "platform/sim/dos/host_file_ops.h"
+#include "platform/sim/dos/leftover_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,12 +87,27 @@ platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,
     const auto folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     // Built by appending: GCC 12 misreads `"." + name` as an overlapping copy.
+    // The name is exactly one that a later start takes for a dead run's
+    // (leftover_files.h); the file is locked while it lives.
     std::string temporaryName(".");
-    temporaryName.append(path.filename().string()).append(".XXXXXX");
-    std::string pattern = (folder / temporaryName).string();
-    const int fd = ::mkstemp(pattern.data());
+    temporaryName.append(path.filename().string()).append(".horvil-XXXXXX.tmp");
+    constexpr int kSuffixLength = 4;  // ".tmp"
+    constexpr int kAttempts = 16;
+    std::string pattern;
+    int fd = -1;
+    for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+        pattern = (folder / temporaryName).string();
+        fd = ::mkstemps(pattern.data(), kSuffixLength);
+        if (fd < 0) {
+            return ErrnoText("cannot create a temporary file beside", path);
+        }
+        if (!HoldNewTemporary(AT_FDCWD, pattern.c_str(), fd)) {
+            ::close(fd);  // a start took it for a dead run's: another name
+            fd = -1;
+        }
+    }
     if (fd < 0) {
-        return ErrnoText("cannot create a temporary file beside", path);
+        return platform::ErrorText("cannot hold a temporary file beside " + path.string());
     }
     const std::filesystem::path temporary = pattern;
     auto fail = [&](std::string_view what) {

@@ -53,7 +53,8 @@ private:
     int fd_ = -1;
 };
 
-// Replaces `path` whole with `content`: a temporary file in the same folder,
+// Replaces `path` whole with `content`: a temporary file in the same folder
+// (`.NAME.horvil-XXXXXX.tmp`, locked while it lives: leftover_files.h),
 // flushed to the disk, renamed over the old one, and the folder flushed. On
 // failure the old file is untouched and the error names the failure.
 platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,

@@ -203,15 +203,91 @@ std::string MachineFileText(const MachineFile& file) {
     return out.str();
 }
 
-platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path) {
-    toml::table root;
-    try {
-        root = toml::parse_file(path.string());
-    } catch (const toml::parse_error& error) {
-        std::ostringstream out;
-        out << path.string() << ":" << error.source().begin.line << ": " << error.description();
-        return platform::ErrorText(out.str());
+namespace {
+
+platform::ErrorText ParseErrorText(const std::string& source, const toml::parse_error& error) {
+    std::ostringstream out;
+    out << source << ":" << error.source().begin.line << ": " << error.description();
+    return platform::ErrorText(out.str());
+}
+
+// A number of the [state] table within [low, high], else "is out of range".
+std::optional<std::int64_t> RangedInteger(Reader& reader, const toml::table& state,
+                                          std::string_view key, std::int64_t low,
+                                          std::int64_t high) {
+    const std::optional<std::int64_t> value = reader.Integer(state, "state", key);
+    if (value && (*value < low || *value > high)) {
+        reader.Fail(Reader::Name("state", key), "is out of range");
+        return std::nullopt;
     }
+    return value;
+}
+
+void ReadState(Reader& reader, const toml::table& state, MachineState& saved) {
+    constexpr std::int64_t kLastRegisterIndex = kRegisterCount - 1;
+    const auto machineTime =
+        RangedInteger(reader, state, "machineTime", 0, kLatestMachineTime.count());
+    if (machineTime) {
+        saved.machineTime = MachineTime(*machineTime);
+    }
+    if (auto value = RangedInteger(reader, state, "savedAt", 0, kLatestSavedAt)) {
+        saved.savedAt = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::microseconds(*value)));
+    }
+    if (auto value = reader.String(state, "state", "cmos", true)) {
+        if (!ParseHex(*value, saved.chip.registers)) {
+            reader.Fail("state.cmos", "is not " + std::to_string(kRegisterCount) + " hex bytes");
+        }
+    }
+    if (auto value = RangedInteger(reader, state, "cmosIndex", 0, kLastRegisterIndex)) {
+        saved.chip.selectedIndex = static_cast<std::uint8_t>(*value);
+    }
+    // The times below count from the machine's own time: each bound is in
+    // range once machineTime is.
+    const std::int64_t now = machineTime.value_or(0);
+    if (auto value = RangedInteger(reader, state, "cmosLastUpdate", kEarliestChipUpdate.count(),
+                                   now + kChipUpdateLead.count())) {
+        saved.chip.lastUpdate = MachineTime(*value);
+    }
+    // A file from before the periodic flag was kept: from the last update.
+    saved.chip.periodicCheckedAt = saved.chip.lastUpdate;
+    if (state.contains("cmosPeriodicCheckedAt")) {
+        if (auto value =
+                RangedInteger(reader, state, "cmosPeriodicCheckedAt", kEarliestChipUpdate.count(),
+                              now + kChipUpdateLead.count())) {
+            saved.chip.periodicCheckedAt = MachineTime(*value);
+        }
+    }
+    if (auto value = reader.String(state, "state", "biosData", true)) {
+        if (!ParseHex(*value, saved.biosData.bytes)) {
+            reader.Fail("state.biosData",
+                        "is not " + std::to_string(kBiosDataAreaSize) + " hex bytes");
+        }
+    }
+    const auto tickAnchor =
+        RangedInteger(reader, state, "tickAnchor", kEarliestTickAnchor.count(), now);
+    if (tickAnchor) {
+        saved.biosData.tickAnchor = MachineTime(*tickAnchor);
+    }
+    if (auto value = reader.Integer(state, "state", "tickBase")) {
+        // The ticks of at most 2^62 us and two days are below 2^47: the sum
+        // cannot overflow once tickBase is a 32-bit count at most.
+        const std::int64_t ticksSinceAnchor = TicksIn(MachineTime(now - tickAnchor.value_or(now)));
+        if (*value > kLargestTickCount || *value + ticksSinceAnchor < 0 ||
+            *value + ticksSinceAnchor > kLargestTickCount) {
+            reader.Fail("state.tickBase", "is out of range");
+        } else {
+            saved.biosData.tickBase = *value;
+        }
+    }
+    if (auto value = RangedInteger(reader, state, "dosDayCount", 0, 0xFFFF)) {
+        saved.dos.dayCount = static_cast<std::uint16_t>(*value);
+    }
+}
+
+platform::TextResult<MachineFile> CheckMachineFile(const toml::table& root,
+                                                   const std::string& source) {
     Reader reader(root);
     MachineFile file;
     MachineSettings& settings = file.settings;
@@ -300,59 +376,33 @@ platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& p
         }
     }
     if (const toml::table* state = reader.Table("state")) {
-        MachineState& saved = file.state;
-        if (auto value = reader.Integer(*state, "state", "machineTime")) {
-            saved.machineTime = MachineTime(*value);
-        }
-        if (auto value = reader.Integer(*state, "state", "savedAt")) {
-            saved.savedAt =
-                std::chrono::system_clock::time_point(std::chrono::microseconds(*value));
-        }
-        if (auto value = reader.String(*state, "state", "cmos", true)) {
-            if (!ParseHex(*value, saved.chip.registers)) {
-                reader.Fail("state.cmos",
-                            "is not " + std::to_string(kRegisterCount) + " hex bytes");
-            }
-        }
-        if (auto value = reader.Integer(*state, "state", "cmosIndex")) {
-            saved.chip.selectedIndex = static_cast<std::uint8_t>(*value & 0x7F);
-        }
-        if (auto value = reader.Integer(*state, "state", "cmosLastUpdate")) {
-            saved.chip.lastUpdate = MachineTime(*value);
-        }
-        // A file from before the periodic flag was kept: from the last update.
-        saved.chip.periodicCheckedAt = saved.chip.lastUpdate;
-        if (state->contains("cmosPeriodicCheckedAt")) {
-            if (auto value = reader.Integer(*state, "state", "cmosPeriodicCheckedAt")) {
-                saved.chip.periodicCheckedAt = MachineTime(*value);
-            }
-        }
-        if (auto value = reader.String(*state, "state", "biosData", true)) {
-            if (!ParseHex(*value, saved.biosData.bytes)) {
-                reader.Fail("state.biosData",
-                            "is not " + std::to_string(kBiosDataAreaSize) + " hex bytes");
-            }
-        }
-        if (auto value = reader.Integer(*state, "state", "tickBase")) {
-            saved.biosData.tickBase = *value;
-        }
-        if (auto value = reader.Integer(*state, "state", "tickAnchor")) {
-            saved.biosData.tickAnchor = MachineTime(*value);
-        }
-        if (auto value = reader.Integer(*state, "state", "dosDayCount")) {
-            if (*value < 0 || *value > 0xFFFF) {
-                reader.Fail("state.dosDayCount", "is out of range");
-            } else {
-                saved.dos.dayCount = static_cast<std::uint16_t>(*value);
-            }
-        }
+        ReadState(reader, *state, file.state);
     } else {
         reader.Fail("state", "is missing");
     }
     if (!reader.error().empty()) {
-        return platform::ErrorText(path.string() + ": " + reader.error());
+        return platform::ErrorText(source + ": " + reader.error());
     }
     return file;
+}
+
+}  // namespace
+
+platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path) {
+    try {
+        return CheckMachineFile(toml::parse_file(path.string()), path.string());
+    } catch (const toml::parse_error& error) {
+        return ParseErrorText(path.string(), error);
+    }
+}
+
+platform::TextResult<MachineFile> ParseMachineFile(std::string_view text,
+                                                   const std::string& source) {
+    try {
+        return CheckMachineFile(toml::parse(text, source), source);
+    } catch (const toml::parse_error& error) {
+        return ParseErrorText(source, error);
+    }
 }
 
 platform::TextStatus WriteMachineFile(const std::filesystem::path& path, const MachineFile& file) {

@@ -343,6 +343,7 @@ TEST(MachineStateTest, ThePeriodicFlagsTimeIsKeptAndAnOlderFileStillLoads) {
     auto read = ReadMachineFile(path);
     ASSERT_TRUE(read.ok()) << read.error().text();
     MachineFile file = read.value();
+    file.state.machineTime = MachineTime(10'000'000);
     file.state.chip.lastUpdate = MachineTime(7'000'000);
     file.state.chip.periodicCheckedAt = MachineTime(7'654'321);
     ASSERT_TRUE(WriteMachineFile(path, file).ok());
@@ -419,6 +420,52 @@ TEST(MachineStateTest, MidnightPendingAtSaveReachesDosAfterOpen) {
     EXPECT_LE(HighByte(time.dx), 2);
     machine->pc().ports.Out(platform::kCmosIndexPort, kCmosRamByte);
     EXPECT_EQ(machine->pc().ports.In(platform::kCmosDataPort), 0x5A);
+}
+
+// A file left by a run killed while it wrote it: an hour old.
+void PlantLeftover(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "left behind";
+    const auto hourAgo = fs::last_write_time(path) - std::chrono::hours(1);
+    fs::last_write_time(path, hourAgo);
+}
+
+TEST(MachineStateTest, EveryStartRemovesWhatAKilledRunLeftAndNothingElse) {
+    TemporaryFolder scratch("horvil-machine");
+    const fs::path directory = scratch.path() / "pc";
+    ASSERT_NE(MakeAndOpen(directory, "repairs-on-restart"), nullptr);
+    const fs::path network = scratch.path() / "network";
+    auto read = ReadMachineFile(directory / "machine.toml");
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    MachineFile file = read.value();
+    file.settings.drives['N'] = DriveSetting{network, false, true};
+    ASSERT_TRUE(WriteMachineFile(directory / "machine.toml", file).ok());
+    const std::vector<fs::path> leftovers = {
+        directory / ".machine.toml.horvil-Ab3dE9.tmp",
+        directory / "drives" / "C" / ".AUTOEXEC.BAT.horvil-000000.tmp",
+        directory / "drives" / "C" / "Y2K" / ".horvil-4242-3-123456.tmp",
+        directory / "drives" / "A" / ".horvil-4242-4-1.tmp",
+        network / "RESULTS" / ".horvil-77-1-99.tmp",
+    };
+    const std::vector<fs::path> kept = {
+        directory / ".machine.toml.backup",
+        directory / ".machine.toml.Ab3dE9",
+        directory / "drives" / ".horvil-4242-5-1.tmp",  // no drive's folder
+        network / "RESULTS" / ".horvil-77-1-99.tmp.old",
+    };
+    for (const fs::path& path : leftovers) {
+        PlantLeftover(path);
+    }
+    for (const fs::path& path : kept) {
+        PlantLeftover(path);
+    }
+    ASSERT_NE(Reopen(directory), nullptr);
+    for (const fs::path& path : leftovers) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    for (const fs::path& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
 }
 
 // ---- Program starts and restarts ----

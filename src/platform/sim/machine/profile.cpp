@@ -1,5 +1,6 @@
 #include "platform/sim/machine/profile.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -155,6 +156,17 @@ platform::ErrorText BadValue(std::string_view setting, std::string_view value) {
                                std::string(setting));
 }
 
+platform::ErrorText OutOfRange(std::string_view setting, std::string_view value,
+                               std::string_view range) {
+    return platform::ErrorText("\"" + std::string(value) + "\" is out of range for the setting " +
+                               std::string(setting) + " (" + std::string(range) + ")");
+}
+
+bool IsDecimal(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 template <typename Value, std::size_t N>
 platform::TextStatus Assign(Value& field, const std::array<ValueName<Value>, N>& names,
                             std::string_view setting, std::string_view text) {
@@ -271,8 +283,12 @@ platform::TextStatus ApplyProfileSetting(MachineProfile& profile, std::string_vi
         }
         const auto major = ParseByte(value.substr(0, dot), 10);
         const auto minor = ParseByte(value.substr(dot + 1), 10);
-        if (!major || !minor) {
+        if (!minor) {
             return BadValue(setting, value);
+        }
+        if (!major) {
+            return IsDecimal(value.substr(0, dot)) ? OutOfRange(setting, value, "0.00 to 255.99")
+                                                   : BadValue(setting, value);
         }
         profile.dosMajorVersion = *major;
         profile.dosMinorVersion = *minor;

@@ -84,7 +84,9 @@ std::string_view SettingText(PostCenturyRule value);
 std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     const MachineProfile& profile);
 // Sets one setting from its text; the error names the setting and the value
-// (an unknown setting is an error too). Nothing changes on an error.
+// (an unknown setting is an error too). Nothing changes on an error. The
+// numbers' ranges: dosVersion 0.00 to 255.99 (the minor part in two digits),
+// modelByte 00 to FF (two hex digits); a number past them is "out of range".
 platform::TextStatus ApplyProfileSetting(MachineProfile& profile, std::string_view setting,
                                          std::string_view value);
 

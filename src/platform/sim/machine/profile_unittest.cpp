@@ -137,8 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSetting{"dosRejectsAfter1999", "1"}, BadSetting{"clockWorks", "TRUE"},
                       BadSetting{"dosVersion", "6.2"}, BadSetting{"dosVersion", "6.256"},
                       BadSetting{"dosVersion", "622"}, BadSetting{"dosVersion", "x.22"},
+                      BadSetting{"dosVersion", "256.00"}, BadSetting{"dosVersion", "-1.00"},
                       BadSetting{"modelByte", "FG"}, BadSetting{"modelByte", "FCC"},
                       BadSetting{"modelByte", "C"}));
+
+TEST(ProfileNumberRanges, TheEndsAreTakenAndAMajorVersionPastThemIsOutOfRange) {
+    MachineProfile profile = DefaultProfile();
+    ASSERT_TRUE(ApplyProfileSetting(profile, "dosVersion", "255.99").ok());
+    EXPECT_EQ(profile.dosMajorVersion, 255);
+    EXPECT_EQ(profile.dosMinorVersion, 99);
+    ASSERT_TRUE(ApplyProfileSetting(profile, "dosVersion", "0.00").ok());
+    EXPECT_EQ(profile.dosMajorVersion, 0);
+    EXPECT_EQ(profile.dosMinorVersion, 0);
+    ASSERT_TRUE(ApplyProfileSetting(profile, "modelByte", "00").ok());
+    EXPECT_EQ(profile.modelByte, 0x00);
+    ASSERT_TRUE(ApplyProfileSetting(profile, "modelByte", "FF").ok());
+    EXPECT_EQ(profile.modelByte, 0xFF);
+    const auto refused = ApplyProfileSetting(profile, "dosVersion", "256.00");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              "\"256.00\" is out of range for the setting dosVersion (0.00 to 255.99)");
+}
 
 TEST(ProfileBadSettingName, IsRefusedByName) {
     MachineProfile profile = DefaultProfile();

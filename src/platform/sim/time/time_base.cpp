@@ -1,6 +1,7 @@
 #include "platform/sim/time/time_base.h"
 
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -9,6 +10,47 @@ namespace horvil::sim {
 using platform::CallKind;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+
+namespace {
+
+using Count = MachineTime::rep;
+
+Count Saturated(bool overflowed, Count result, bool upward) {
+    if (!overflowed) {
+        return result;
+    }
+    return upward ? std::numeric_limits<Count>::max() : std::numeric_limits<Count>::min();
+}
+
+// A count of a double, stopped at the ends of the 64-bit range (the cast
+// alone is undefined past them); NaN counts as 0.
+Count SaturatedCount(double value) {
+    constexpr double kLimit = 9.2233720368547758e18;  // 2^63
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= kLimit) {
+        return std::numeric_limits<Count>::max();
+    }
+    if (value <= -kLimit) {
+        return std::numeric_limits<Count>::min();
+    }
+    return static_cast<Count>(value);
+}
+
+}  // namespace
+
+MachineTime SaturatingAdd(MachineTime a, MachineTime b) {
+    Count sum = 0;
+    const bool overflowed = __builtin_add_overflow(a.count(), b.count(), &sum);
+    return MachineTime(Saturated(overflowed, sum, b.count() > 0));
+}
+
+MachineTime SaturatingSubtract(MachineTime a, MachineTime b) {
+    Count difference = 0;
+    const bool overflowed = __builtin_sub_overflow(a.count(), b.count(), &difference);
+    return MachineTime(Saturated(overflowed, difference, b.count() < 0));
+}
 
 MachineTime CallCost(CallKind kind) {
     switch (kind) {
@@ -34,12 +76,12 @@ MachineTime CallCost(CallKind kind) {
 
 void VirtualTimeBase::LetPass(MachineTime duration) {
     if (duration > MachineTime::zero()) {
-        now_ += duration;
+        now_ = SaturatingAdd(now_, duration);
     }
 }
 
 void VirtualTimeBase::Spend(CallKind kind) {
-    now_ += CallCost(kind);
+    now_ = SaturatingAdd(now_, CallCost(kind));
 }
 
 HostClock SteadyHostClock() {
@@ -59,19 +101,29 @@ HostTimeBase::HostTimeBase(MachineTime start, double speed, HostClock host)
 MachineTime HostTimeBase::Now() const {
     const auto hostElapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(host_.now() - hostStart_);
-    const auto machineElapsed = static_cast<std::int64_t>(
-        std::floor(static_cast<double>(hostElapsed.count()) * speed_ / 1000.0));
-    return start_ + microseconds(machineElapsed);
+    const Count machineElapsed =
+        SaturatedCount(std::floor(static_cast<double>(hostElapsed.count()) * speed_ / 1000.0));
+    return SaturatingAdd(start_, microseconds(machineElapsed));
 }
 
 void HostTimeBase::LetPass(MachineTime duration) {
-    const MachineTime deadline = Now() + duration;
+    const MachineTime deadline = SaturatingAdd(Now(), duration);
     // The host moment at which the machine reaches the deadline, rounded up;
-    // a rounding error in the scale costs another nanosecond per round.
-    const auto hostDeadline = static_cast<std::int64_t>(
-        std::ceil(static_cast<double>((deadline - start_).count()) * 1000.0 / speed_));
-    for (std::int64_t extra = 0; Now() < deadline; ++extra) {
-        host_.sleepUntil(hostStart_ + std::chrono::nanoseconds(hostDeadline + extra));
+    // a rounding error in the scale costs another nanosecond per round. A
+    // deadline past the host clock's range is waited for in its last moment.
+    const Count hostDeadline = SaturatedCount(std::ceil(
+        static_cast<double>(SaturatingSubtract(deadline, start_).count()) * 1000.0 / speed_));
+    using HostTicks = HostClock::TimePoint::duration;
+    const Count hostStart = hostStart_.time_since_epoch().count();
+    for (Count extra = 0; Now() < deadline; ++extra) {
+        const Count offset =
+            std::chrono::duration_cast<HostTicks>(std::chrono::nanoseconds(hostDeadline)).count();
+        Count when = 0;
+        if (__builtin_add_overflow(hostStart, offset, &when) ||
+            __builtin_add_overflow(when, extra, &when)) {
+            when = std::numeric_limits<Count>::max();
+        }
+        host_.sleepUntil(HostClock::TimePoint(HostTicks(when)));
     }
 }
 

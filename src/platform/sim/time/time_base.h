@@ -22,6 +22,17 @@ namespace horvil::sim {
 // Microseconds of machine time since the machine was made.
 using MachineTime = std::chrono::microseconds;
 
+// The latest machine time a saved machine may hold: 2^62 us, about 146,000
+// years. From there a machine runs on for longer than any host keeps it
+// before its time could leave the 64-bit range.
+inline constexpr MachineTime kLatestMachineTime{std::int64_t{1} << 62};
+
+// Sums and differences of machine times that stop at the ends of the 64-bit
+// range instead of overflowing: times that come from outside (a machine
+// file, a key script's wait) may lie anywhere in it.
+MachineTime SaturatingAdd(MachineTime a, MachineTime b);
+MachineTime SaturatingSubtract(MachineTime a, MachineTime b);
+
 // What one platform call costs on virtual time. A keyboard poll that finds
 // no key is the slowest thing a program's wait loop does (1 ms); a port or
 // memory access is one bus cycle's order (1 us); an interrupt call 5 us; a

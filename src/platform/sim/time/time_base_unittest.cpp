@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace horvil::sim {
 namespace {
 
@@ -48,6 +50,43 @@ TEST(VirtualTime, TicksFollowTheProgramStartsElapsedTime) {
     program.Restart();
     EXPECT_EQ(program.Elapsed(), microseconds(0));
     EXPECT_EQ(program.start(), seconds(57) + milliseconds(2500));
+}
+
+struct SaturatingCase {
+    std::int64_t a;
+    std::int64_t b;
+    std::int64_t sum;
+    std::int64_t difference;
+};
+
+class SaturatingTest : public ::testing::TestWithParam<SaturatingCase> {};
+
+TEST_P(SaturatingTest, StopsAtTheEndsOfTheRange) {
+    const SaturatingCase& c = GetParam();
+    EXPECT_EQ(SaturatingAdd(MachineTime(c.a), MachineTime(c.b)).count(), c.sum);
+    EXPECT_EQ(SaturatingSubtract(MachineTime(c.a), MachineTime(c.b)).count(), c.difference);
+}
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, SaturatingTest,
+    ::testing::Values(SaturatingCase{5, 3, 8, 2}, SaturatingCase{-5, 3, -2, -8},
+                      SaturatingCase{kMax - 1, 1, kMax, kMax - 2},
+                      SaturatingCase{kMax - 1, 2, kMax, kMax - 3},
+                      SaturatingCase{kMax, kMax, kMax, 0},
+                      SaturatingCase{kMin + 1, -1, kMin, kMin + 2},
+                      SaturatingCase{kMin + 1, -2, kMin, kMin + 3},
+                      SaturatingCase{kMin, kMin, kMin, 0}, SaturatingCase{kMax, kMin, -1, kMax},
+                      SaturatingCase{kMin, kMax, -1, kMin}, SaturatingCase{0, kMin, kMin, kMax}));
+
+TEST(VirtualTime, StopsAtTheLastMachineTimeInsteadOfWrappingBack) {
+    VirtualTimeBase time(MachineTime(kMax) - microseconds(3));
+    time.Spend(CallKind::keyboardPoll);
+    EXPECT_EQ(time.Now(), MachineTime(kMax));
+    time.LetPass(std::chrono::hours(1));
+    EXPECT_EQ(time.Now(), MachineTime(kMax));
 }
 
 // A host clock that moves only when the base sleeps or the test says so.
@@ -99,6 +138,19 @@ TEST(HostTime, ASpeedOfZeroOrBelowIsOne) {
     EXPECT_EQ(time.speed(), 1.0);
     host.now += milliseconds(5);
     EXPECT_EQ(time.Now(), milliseconds(5));
+}
+
+TEST(HostTime, StopsAtTheLastMachineTimeInsteadOfWrappingBack) {
+    FakeHost host;
+    HostTimeBase time(MachineTime(kMax) - seconds(1), 1'000'000.0, host.Clock());
+    host.now += seconds(10);  // ten million machine seconds
+    EXPECT_EQ(time.Now(), MachineTime(kMax));
+    // A century of host time at that speed is past every 64-bit count.
+    host.now += std::chrono::hours(24 * 365 * 100);
+    EXPECT_EQ(time.Now(), MachineTime(kMax));
+    time.LetPass(seconds(5));
+    EXPECT_EQ(time.Now(), MachineTime(kMax));
+    EXPECT_EQ(host.sleeps, 0) << "nothing left to wait for";
 }
 
 TEST(HostTime, TheSteadyClockSleepsForReal) {
