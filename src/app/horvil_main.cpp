@@ -26,9 +26,11 @@ constexpr const char* kHelp =
     "$XDG_STATE_HOME/horvil/pc (made on first use with the default profile).\n"
     "horvil-pc makes, shows and sets machines and runs them headless.\n"
     "\n"
-    "Exit status: 0 the run ended normally; 1 it ended incomplete or was\n"
-    "terminated; 2 a command-line error; 4 the machine is missing, locked or\n"
-    "unreadable.\n";
+    "Exit status: 0 the run's finish flag says Complete (also with a test\n"
+    "skipped); 1 it says Incomplete (terminated, ended early, or a failure\n"
+    "after the tests) or the results were not saved; 2 a command-line error;\n"
+    "4 the machine is missing, locked or unreadable. A restart after the run\n"
+    "keeps the run's status.\n";
 
 std::filesystem::path DefaultMachine() {
     if (const char* named = std::getenv("HORVIL_MACHINE"); named && *named) {

@@ -2,8 +2,10 @@
 //
 // `EndProgram`, `EndRunIncomplete`, `TerminateRun` and a `RestartMachine`
 // that takes place end the program start by throwing one of these. This is
-// the one place where exceptions steer control flow: the system never catches
-// them; the program loader (app/) and the machine's restart handling do.
+// the one place where exceptions steer control flow: the system never stops
+// them (`RestartMachine` only adds the run's exit status to a restart that
+// passes); the program loader (app/) and the machine's restart handling
+// catch them.
 #pragma once
 
 namespace horvil::platform {
@@ -14,7 +16,12 @@ struct ProgramEnd {
 };
 
 // The machine is restarting: the program start is over, the machine runs its
-// power-on self test and boots again.
-struct MachineRestart {};
+// power-on self test and boots again. A restart that ends the run (the one
+// that brings the machine back to its own configuration) carries the run's
+// exit status, which stands when the machine boots to its DOS prompt; a
+// restart in the middle of the run leaves 0, and the start after it decides.
+struct MachineRestart {
+    int exitCode = 0;
+};
 
 }  // namespace horvil::platform

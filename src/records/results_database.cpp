@@ -171,8 +171,7 @@ void EndRunIncomplete(Run& run, std::string_view message) {
     DeleteLocalCopies(run);
     run.status.testsIncomplete = true;
     run.status.gridShown = false;
-    TraceValue(run, field::finishFlag, "Incomplete");
-    TraceValue(run, field::finishMessage, message);
+    TraceFinish(run, kIncompleteFinishFlag, message);
     AnnounceStep(run, step::question, message);
     WriteResultsDatabase(run);
     ShowFinalScreen(run);

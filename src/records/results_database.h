@@ -18,6 +18,9 @@ namespace horvil {
 inline constexpr std::string_view kResultsDatabaseExtension = ".Dat";
 inline constexpr std::string_view kResultsDatabaseName =
     JoinedText<kProductName, kResultsDatabaseExtension>::value;
+// The two finish flags (field 32) a run ends with.
+inline constexpr std::string_view kCompleteFinishFlag = "Complete";
+inline constexpr std::string_view kIncompleteFinishFlag = "Incomplete";
 // The exit status of a run that ended incomplete or was terminated.
 inline constexpr int kIncompleteExitCode = 1;
 // Opens of the database tried before the results are given up.
@@ -32,8 +35,9 @@ std::string DatabaseDataLine(const RunRecord& record);
 // the data location cannot be reached and the operator gives up.
 void WriteResultsDatabase(Run& run);
 
-// Files "Incomplete" and the message, announces it, writes the database line
-// and shows the final screen; the program ends with exit code 1.
+// Files "Incomplete" and the message (over the "Complete" of a finish that
+// got so far), announces it, writes the database line and shows the final
+// screen; the program ends with exit code 1.
 [[noreturn]] void EndRunIncomplete(Run& run, std::string_view message);
 
 }  // namespace horvil

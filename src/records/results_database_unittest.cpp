@@ -234,7 +234,7 @@ TEST_F(DatabaseFixture, HeaderFileNamesTakenForGoodStillGiveOneHeaderFirst) {
     EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine());
 }
 
-TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageUnlessFilledBefore) {
+TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageOverAnEarlierFinish) {
     for (int number : {field::finishFlag, field::finishMessage}) {
         run.record.ReplaceValue(number, "");
     }
@@ -245,18 +245,30 @@ TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageUnlessFilled
               kHeader + DataLine({{field::finishFlag, "Incomplete"},
                                   {field::finishMessage, "Bad temp directory"}}));
 
+    // The finish had filed "Complete" when the operator ended the run from
+    // its menu: the line says how the run really ended, every other value
+    // as it was.
     FakePc machine;
     horvil::Run filled(machine.pc());
     filled.locations = run.locations;
     filled.options.zoomMode = true;
+    filled.options.logAll = true;
+    machine.files.AddDirectory("N:\\RESULTS");
+    machine.files.AddDirectory("C:\\Y2K");
+    ASSERT_TRUE(filled.log.Open(machine.files, "C:\\Y2K\\Horvil.Log").ok());
     filled.record = run.record;
     filled.record.ReplaceValue(field::finishFlag, "Complete");
-    filled.record.ReplaceValue(field::finishMessage, "All tests were completed");
-    machine.files.AddDirectory("N:\\RESULTS");
-    EXPECT_EQ(EndIncomplete(filled, "Took too long"), 1);
+    filled.record.ReplaceValue(field::finishMessage, "Normal Program completion");
+    EXPECT_EQ(EndIncomplete(filled, "Program terminated by operator"), 1);
     EXPECT_EQ(machine.files.Content(kDatabase),
-              kHeader + DataLine({{field::finishFlag, "Complete"},
-                                  {field::finishMessage, "All tests were completed"}}));
+              kHeader + DataLine({{field::finishFlag, "Incomplete"},
+                                  {field::finishMessage, "Program terminated by operator"}}));
+    // The log tells the replaced values as it tells any other.
+    const std::string log = machine.files.Content("C:\\Y2K\\Horvil.Log");
+    EXPECT_NE(log.find(" / The value of Finish Flag = Incomplete\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" / The value of Finish Message = Program terminated by operator\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(DatabaseFixture, GivingUpTheMappedDriveSavesNothingAndEndsIncomplete) {

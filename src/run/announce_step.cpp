@@ -67,4 +67,12 @@ void TraceValue(Run& run, int field, std::string_view text) {
     }
 }
 
+void TraceFinish(Run& run, std::string_view flag, std::string_view message) {
+    // Emptied, each field takes the value this end files.
+    run.record.ReplaceValue(field::finishFlag, "");
+    TraceValue(run, field::finishFlag, flag);
+    run.record.ReplaceValue(field::finishMessage, "");
+    TraceValue(run, field::finishMessage, message);
+}
+
 }  // namespace horvil

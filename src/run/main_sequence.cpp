@@ -37,6 +37,7 @@
 #include "y2k/finish.h"
 #include "y2k/restart_test.h"
 #include "y2k/rollover_tests.h"
+#include "y2k/test_catalogue.h"
 
 namespace horvil {
 
@@ -270,7 +271,10 @@ int SettleStartKind(Run& run) {
     DeleteLocalCopies(run);
     ShowStatusBox(run.pc, "File handling has been completed");
     UseColours(run.pc.screen, scheme::plain);
-    EndProgram(run.pc, run.options, run.log);
+    // A start that saved the earlier run's line (E) ends as that line says,
+    // and results it could not save are no normal end; one that only stored
+    // a report ends normally.
+    EndProgram(run.pc, run.options, run.log, run.options.networkReboot ? RunExitStatus(run) : 0);
 }
 
 // The restart before testing that option X asks for.

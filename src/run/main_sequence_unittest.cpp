@@ -15,6 +15,7 @@
 #include "clock/clock_access.h"
 #include "platform/program_end.h"
 #include "records/run_record_fill.h"
+#include "records/transfer_file.h"
 #include "screen/file_checks.h"
 #include "testing/fakes/fake_pc.h"
 
@@ -322,6 +323,77 @@ TEST_F(MainSequence, LeftoverStartOpensTheMenuFirst) {
     EXPECT_EQ(Status(), "File handling has been completed");
     EXPECT_TRUE(std::any_of(promptsSeen.begin(), promptsSeen.end(),
                             [](const std::string& text) { return text.ends_with("Menu"); }));
+}
+
+// The start after an E run's last restart saves the record the transfer
+// file holds: it ends as the line it saved says, and with 1 when the
+// database cannot be written.
+TEST_F(MainSequence, ALeftoverStartUnderEEndsAsTheLineItSaved) {
+    struct Case {
+        const char* name;
+        const char* finishFlag;
+        bool databaseFails;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"a complete run saved", "Complete", false, 0},
+        {"an incomplete run saved", "Incomplete", false, 1},
+        {"the database cannot be opened", "Complete", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePc machine;
+        machine.files.Put("C:\\Y2K\\Horvil.exe", "program");
+        machine.files.SetCurrent('C', "\\Y2K");
+        machine.SetCmosClock(19, 99, 3, 12, 10, 20, 30);
+        int machinePolls = 0;
+        machine.keyboard.onPoll = [&machine, &machinePolls](int) {
+            if (++machinePolls > kPollLimit) {
+                ADD_FAILURE() << "the run keeps reading keys at: "
+                              << TrimRight(machine.screen.RowBytes(20).substr(14, 52));
+                throw platform::ProgramEnd{kStuck};
+            }
+            if (machine.keyboard.pending() == 0) {
+                machine.keyboard.Push(kEscape, 1);  // Escape leaves the menu
+            }
+        };
+        {
+            horvil::Run earlier(machine.pc());
+            SetRunRecordLabels(earlier.record);
+            earlier.record.ReplaceValue(field::initField, "New Test");
+            earlier.record.ReplaceValue(field::commandLine, "/CE");
+            earlier.record.ReplaceValue(field::finishFlag, c.finishFlag);
+            earlier.record.ReplaceValue(field::finishMessage, "The earlier run's end");
+            ASSERT_TRUE(WriteTransferFile(earlier, "C:\\~Y2KDat.Tmp").ok());
+        }
+        if (c.databaseFails) {
+            machine.files.faultHook = [](FileOperation operation, std::string_view path) {
+                return operation == FileOperation::open && path == "C:\\Y2K\\Horvil.Dat"
+                           ? std::optional<platform::FileError>(platform::FileError::ioError)
+                           : std::nullopt;
+            };
+        }
+        machine.environment.SetTail("/CE");
+        int exitStatus = -1;
+        try {
+            RunHorvil(machine.pc());
+        } catch (const platform::ProgramEnd& end) {
+            exitStatus = end.exitCode;
+        }
+        EXPECT_EQ(exitStatus, c.exitStatus);
+        EXPECT_EQ(TrimRight(machine.screen.RowBytes(20).substr(14, 52)),
+                  "File handling has been completed");
+        const std::string database = machine.files.Content("C:\\Y2K\\Horvil.Dat");
+        if (c.databaseFails) {
+            EXPECT_EQ(database.find("\"New Test\""), std::string::npos) << database;
+        } else {
+            EXPECT_NE(database.find("\"New Test\", \"/CE\""), std::string::npos) << database;
+            EXPECT_NE(database.find(std::string("\"") + c.finishFlag +
+                                    "\", \"The earlier run's end\"\r\n"),
+                      std::string::npos)
+                << database;
+        }
+    }
 }
 
 TEST_F(MainSequence, ExtraRestartRestartsBeforeTesting) {

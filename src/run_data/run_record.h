@@ -1,6 +1,7 @@
 // The run record: the 33 labelled text fields of one test run, from
 // "Init. Field" to "Finish Message". Values are write-once through
-// `TraceValue`; only reading the transfer file replaces them. The record is
+// `TraceValue`; only reading the transfer file replaces them, and the end of
+// a run its finish flag and message (`TraceFinish`). The record is
 // what the transfer file carries across a restart and what the results
 // database line and the report are made from.
 #pragma once
@@ -51,7 +52,8 @@ public:
     const std::string& Value(int number) const { return values_.at(Index(number)); }
     void SetLabel(int number, std::string_view label) { labels_.at(Index(number)) = label; }
     // Replaces a value whatever it holds: only the transfer file's read-back
-    // does this; everything else goes through `TraceValue`.
+    // and the filing of how the run ended do this; everything else goes
+    // through `TraceValue`.
     void ReplaceValue(int number, std::string_view value) { values_.at(Index(number)) = value; }
     // Stores `value` only while the field is still empty; true when stored.
     bool FillValue(int number, std::string_view value) {

@@ -6,16 +6,17 @@
 // program's flow.
 #pragma once
 
-#include "run_data/run_options.h"
 #include "platform/pc.h"
 #include "run/run_log.h"
+#include "run_data/run_options.h"
 
 namespace horvil {
 
-// `exitCode` is the program's exit status: 0 for a run that ended normally;
-// a run that ended incomplete or was terminated passes 1 (see the exit codes
-// of the program), a command-line error 2. It must never report 0 for a run
-// that did not complete.
+// `exitCode` is the program's exit status: 0 for a run whose finish flag
+// says "Complete"; a run that ended incomplete, was terminated or could not
+// save its results passes 1 (see the exit codes of the program), a
+// command-line error 2. It must never report 0 for a run that did not
+// complete.
 [[noreturn]] void EndProgram(platform::Pc& pc, const RunOptions& options, RunLog& log,
                              int exitCode = 0);
 

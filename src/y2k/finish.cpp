@@ -72,8 +72,7 @@ void FinishRun(Run& run) {
     const RunOptions& options = run.options;
     AnnounceStep(run, step::note, "Log results to data file and die");
     TraceValue(run, field::finishDateTime, CmosDateText(pc) + " / " + CmosTimeText(pc));
-    TraceValue(run, field::finishFlag, "Complete");
-    TraceValue(run, field::finishMessage, "Normal Program completion");
+    TraceFinish(run, kCompleteFinishFlag, "Normal Program completion");
 
     if (!options.personalUse && !options.justData) {
         run.resultMessage = GenerateReport(run);
@@ -118,7 +117,7 @@ void FinishRun(Run& run) {
     }
     ShowClockValues(pc, run.actualTime);
     ShowFinalScreen(run);
-    EndProgram(pc, options, run.log, 0);
+    EndProgram(pc, options, run.log, RunExitStatus(run));
 }
 
 }  // namespace horvil

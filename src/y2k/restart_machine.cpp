@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options/product_name.h"
+#include "platform/program_end.h"
 #include "platform/result.h"
 #include "run/unexpected_failure.h"
 #include "screen/boxes.h"
@@ -16,6 +17,7 @@
 #include "screen/frames.h"
 #include "screen/read_key.h"
 #include "y2k/restart_test.h"
+#include "y2k/test_catalogue.h"
 
 namespace horvil {
 
@@ -154,10 +156,13 @@ void RestartMachine(Run& run) {
         }
     }
 
+    // The restart after the final screen ends the run: its exit status is the
+    // run's own; a restart in the middle of the run is no end of it.
+    const int exitCode = run.status.testingFinished ? RunExitStatus(run) : 0;
     if (options.userReboots || windows) {
         pc.screen.SetColour(lightGrey, black);
         pc.screen.Locate(showBox ? lineCount + 9 : 2, 1);
-        EndProgram(pc, options, run.log, 0);
+        EndProgram(pc, options, run.log, exitCode);
     }
 
     ShowPromptBox(pc, prompt::wait, options, run.status);
@@ -165,8 +170,15 @@ void RestartMachine(Run& run) {
     if (!FileExists(pc, program)) {
         RequireSuccess(WriteRestartProgram(run, program));
     }
-    // On a real machine this does not come back.
-    pc.commands.Run(program);
+    // On a real machine this does not come back. The restart passes on with
+    // the run's exit status: this is the only place the system touches the
+    // end of a program start on its way out, and it lets it go on at once.
+    try {
+        pc.commands.Run(program);
+    } catch (platform::MachineRestart& restart) {
+        restart.exitCode = exitCode;
+        throw;
+    }
 }
 
 }  // namespace horvil

@@ -221,6 +221,53 @@ TEST_F(RestartMachineTest, TheExtraRestartsSecondStartCountsAsTheEndOfTesting) {
     EXPECT_EQ(BoxLines(fake, 5), expected);
 }
 
+// The restart after the final screen ends the run: the restart (or the end
+// before the operator restarts by hand) carries the run's exit status, by
+// its finish flag; a restart in the middle of the run carries 0.
+TEST_F(RestartMachineTest, TheRestartThatEndsTheRunCarriesTheRunsExitStatus) {
+    struct Case {
+        const char* name;
+        bool testingFinished;
+        const char* finishFlag;
+        bool byHand;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"the end of a complete run", true, "Complete", false, "restart 0"},
+        {"the end of an incomplete run", true, "Incomplete", false, "restart 1"},
+        {"the end of an incomplete run, restarted by hand", true, "Incomplete", true, "end 1"},
+        {"the end of a complete run, restarted by hand", true, "Complete", true, "end 0"},
+        {"the restart test", false, "", false, "restart 0"},
+        {"the restart test, restarted by hand", false, "", true, "end 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePc machine;
+        machine.files.AddDirectory("C:\\TEMP");
+        machine.commands.handler = [](std::string_view line) -> int {
+            if (line == kBootPath) {
+                throw platform::MachineRestart{};
+            }
+            return 0;
+        };
+        ScriptedAnswers answerer(machine);
+        horvil::Run other(machine.pc());
+        other.locations = run.locations;
+        other.status.testingFinished = c.testingFinished;
+        other.record.ReplaceValue(field::finishFlag, c.finishFlag);
+        other.options.userReboots = c.byHand;
+        std::string outcome = "returned";
+        try {
+            RestartMachine(other);
+        } catch (const platform::MachineRestart& restart) {
+            outcome = "restart " + std::to_string(restart.exitCode);
+        } catch (const platform::ProgramEnd& end) {
+            outcome = "end " + std::to_string(end.exitCode);
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
 TEST_F(RestartMachineTest, NoBoxWhenTheResultsWereNotSavedOrWithoutAReason) {
     struct Case {
         bool networkReboot;

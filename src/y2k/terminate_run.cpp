@@ -26,8 +26,7 @@ void TerminateRun(Run& run, std::string_view message) {
     pc.screen.SetColour(platform::colour::lightGrey, platform::colour::black);
     pc.screen.Locate(kTextRow, 1);
     if (!run.options.cleanUpMode) {
-        TraceValue(run, field::finishFlag, "Incomplete");
-        TraceValue(run, field::finishMessage, message);
+        TraceFinish(run, kIncompleteFinishFlag, message);
         WriteResultsDatabase(run);
         const std::string lines[] = {
             "",

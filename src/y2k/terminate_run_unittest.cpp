@@ -80,11 +80,22 @@ TEST_F(TerminateRunTest, RecordsTheEndExplainsItRestoresAutoexecAndRunsDateAndTi
     }
 }
 
-TEST_F(TerminateRunTest, AFilledFinishMessageKeepsItsFirstValue) {
-    run.record.FillValue(field::finishMessage, "Earlier message");
-    EXPECT_EQ(ExitCode("~Autoexe.y2k already exists"), 1);
-    EXPECT_EQ(run.record.Value(field::finishMessage), "Earlier message");
-    EXPECT_NE(screenAtDate.find("Error : ~Autoexe.y2k already exists"), std::string::npos);
+TEST_F(TerminateRunTest, AFailureAfterTheFinishFiledCompleteReplacesFlagAndMessage) {
+    // The finish filed its values, then the report's category text was missing.
+    run.options.personalUse = false;
+    run.record.FillValue(field::finishFlag, "Complete");
+    run.record.FillValue(field::finishMessage, "Normal Program completion");
+    const std::string message = "Can't read the category text C:\\Y2K\\Y2Kat2.Dat";
+    EXPECT_EQ(ExitCode(message), 1);
+    EXPECT_EQ(run.record.Value(field::finishFlag), "Incomplete");
+    EXPECT_EQ(run.record.Value(field::finishMessage), message);
+    // The database line is written with them.
+    const std::string database = fake.files.Content("C:\\Y2K\\Horvil.Dat");
+    const std::string lineEnd = "\"Incomplete\", \"" + message + "\"\r\n";
+    ASSERT_GE(database.size(), lineEnd.size());
+    EXPECT_EQ(database.substr(database.size() - lineEnd.size()), lineEnd);
+    EXPECT_EQ(database.find("Complete\", \"Normal"), std::string::npos);
+    EXPECT_NE(screenAtDate.find("Error : " + message), std::string::npos);
 }
 
 TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) {

@@ -180,6 +180,11 @@ std::string_view CategoryName(int category) {
     return kCategoryNames.at(static_cast<std::size_t>(category));
 }
 
+int RunExitStatus(const Run& run) {
+    const bool complete = run.record.Value(field::finishFlag) == kCompleteFinishFlag;
+    return complete && !run.status.resultsNotSaved ? 0 : kIncompleteExitCode;
+}
+
 void ShowFinalScreen(Run& run) {
     platform::Pc& pc = run.pc;
     const RunOptions& options = run.options;
@@ -229,8 +234,7 @@ void ShowFinalScreen(Run& run) {
             }
         }
     }
-    const bool incomplete = run.status.testsIncomplete || run.status.resultsNotSaved;
-    EndProgram(pc, options, run.log, incomplete ? kIncompleteExitCode : 0);
+    EndProgram(pc, options, run.log, RunExitStatus(run));
 }
 
 }  // namespace horvil

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "run_data/run_record.h"
 #include "run/run.h"
 #include "run_data/outcome_tables.h"
+#include "run_data/run_record.h"
 
 namespace horvil {
 
@@ -34,8 +34,14 @@ int ComputeCategory(const OutcomeCounts& counts, const RunRecord& record);
 // "One" to "Six".
 std::string_view CategoryName(int category);
 
-// The last screen of a run: ends in `RestartMachine` or `EndProgram`;
-// returns only when a restart did not take place.
+// The exit status of a run that ends now, by its own finish flag: 0 when the
+// flag says "Complete" and the results were saved (or were not to be saved),
+// 1 when it says "Incomplete" or the results database could not be written.
+// A skipped test leaves the flag "Complete": the run exits 0, category Five.
+int RunExitStatus(const Run& run);
+
+// The last screen of a run: ends in `RestartMachine` or `EndProgram` with
+// `RunExitStatus`; returns only when a restart did not take place.
 void ShowFinalScreen(Run& run);
 
 }  // namespace horvil

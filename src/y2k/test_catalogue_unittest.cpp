@@ -53,6 +53,11 @@ struct CatalogueRun {
     Run run{fake.pc()};
 };
 
+// A run at its final screen: the finish has filed how the run ended.
+struct FinishedRun : CatalogueRun {
+    FinishedRun() { run.record.ReplaceValue(field::finishFlag, "Complete"); }
+};
+
 // The notes that tone `number` plays, heard on a machine of its own.
 std::vector<Note> NotesOfTone(int number) {
     FakePc other;
@@ -287,26 +292,37 @@ std::optional<int> ExitCodeOfFinalScreen(Run& run) {
     return std::nullopt;
 }
 
+// The status box says what the flags say; the exit status follows the run's
+// finish flag, and results that were not saved make it 1 whatever the flag.
 struct CompletionCase {
     bool resultsNotSaved, testsIncomplete;
+    std::string finishFlag;
     std::string message;
     int exitCode;
 };
 
 TEST(ShowFinalScreen, CompletionMessageWaitAndExitCode) {
     const CompletionCase cases[] = {
-        {true, false, "Test results were not saved", 1},
-        {true, true, "Test results were not saved", 1},
-        {false, true, "All tests were not completed", 1},
-        {false, false, "All tests were completed", 0},
+        {true, false, "Complete", "Test results were not saved", 1},
+        {true, true, "Incomplete", "Test results were not saved", 1},
+        // A skipped test: the finish is complete, category Five.
+        {false, true, "Complete", "All tests were not completed", 0},
+        {false, true, "Incomplete", "All tests were not completed", 1},
+        {false, false, "Complete", "All tests were completed", 0},
+        // A failure after every test was done, the finish replaced.
+        {false, false, "Incomplete", "All tests were completed", 1},
+        // No finish filed is no complete run.
+        {false, false, "", "All tests were completed", 1},
     };
     for (const CompletionCase& c : cases) {
-        SCOPED_TRACE(c.message);
-        CatalogueRun t;
+        SCOPED_TRACE(c.message + " / flag " + c.finishFlag);
+        FinishedRun t;
         ScriptedAnswers answers(t.fake);
         t.run.status.resultsNotSaved = c.resultsNotSaved;
         t.run.status.testsIncomplete = c.testsIncomplete;
+        t.run.record.ReplaceValue(field::finishFlag, c.finishFlag);
 
+        EXPECT_EQ(RunExitStatus(t.run), c.exitCode);
         EXPECT_EQ(ExitCodeOfFinalScreen(t.run), c.exitCode);
         EXPECT_TRUE(t.run.status.testingFinished);
         EXPECT_EQ(answers.waits,
@@ -316,7 +332,7 @@ TEST(ShowFinalScreen, CompletionMessageWaitAndExitCode) {
 }
 
 TEST(ShowFinalScreen, ShowsTheCategoryBoxWhenACategoryWasComputed) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.locations.categoryName = "Three";
     std::string boxAtWait;
@@ -350,7 +366,7 @@ TEST(ShowFinalScreen, ShowsTheCategoryBoxWhenACategoryWasComputed) {
 }
 
 TEST(ShowFinalScreen, TheWaitsOverTheCategoryBoxLeaveItsClockRowsAlone) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.locations.categoryName = "Two";
     t.run.status.gridShown = true;  // the grid under the box, its clocks running
@@ -367,7 +383,7 @@ TEST(ShowFinalScreen, TheWaitsOverTheCategoryBoxLeaveItsClockRowsAlone) {
 }
 
 TEST(ShowFinalScreen, WithoutACategoryNoBoxIsDrawn) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
     for (int row = 11; row <= 18; ++row) {
@@ -376,7 +392,7 @@ TEST(ShowFinalScreen, WithoutACategoryNoBoxIsDrawn) {
 }
 
 TEST(ShowFinalScreen, UnderWindowsThePromptAsksForAnyKeyToContinue) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.fake.environment.Set("windir", "C:\\WINDOWS");
     EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
@@ -386,7 +402,7 @@ TEST(ShowFinalScreen, UnderWindowsThePromptAsksForAnyKeyToContinue) {
 }
 
 TEST(ShowFinalScreen, ZoomModeNeverWaits) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.options.zoomMode = true;
     EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
@@ -395,7 +411,7 @@ TEST(ShowFinalScreen, ZoomModeNeverWaits) {
 }
 
 TEST(ShowFinalScreen, QuickModeStillWaitsAtTheCompletionMessage) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.options.quickMode = true;
     EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
@@ -405,7 +421,7 @@ TEST(ShowFinalScreen, QuickModeStillWaitsAtTheCompletionMessage) {
 }
 
 TEST(ShowFinalScreen, APendingRestartFromTheFixedDiskWarnsAboutDrive_A_AndRestarts) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.options.restartRun = true;
 
@@ -420,7 +436,7 @@ TEST(ShowFinalScreen, APendingRestartFromTheFixedDiskWarnsAboutDrive_A_AndRestar
 }
 
 TEST(ShowFinalScreen, ADisketteStartIsNotRestartedButAsksForTheDisketteToBeRemoved) {
-    CatalogueRun t;
+    FinishedRun t;
     // A key that is not Escape does not end the last wait.
     ScriptedAnswers answers(t.fake, {'x', 'x', testing::kEscape});
     t.run.locations.runDrive = "A:";
@@ -436,7 +452,7 @@ TEST(ShowFinalScreen, ADisketteStartIsNotRestartedButAsksForTheDisketteToBeRemov
 }
 
 TEST(ShowFinalScreen, ADisketteStartUnderWindowsWithBothNamesAsksForTheDiskette) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake, {'x', testing::kEscape});
     t.run.locations.runDrive = "A:";
     t.fake.environment.Set("WINDIR", "C:\\WINDOWS");
@@ -449,7 +465,7 @@ TEST(ShowFinalScreen, ADisketteStartUnderWindowsWithBothNamesAsksForTheDiskette)
 }
 
 TEST(ShowFinalScreen, ADisketteStartWithNothingPendingJustEnds) {
-    CatalogueRun t;
+    FinishedRun t;
     ScriptedAnswers answers(t.fake);
     t.run.locations.runDrive = "A:";
     EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 0);
@@ -480,7 +496,7 @@ TEST(ShowFinalScreen, WhenARestartIsPending) {
     };
     for (const PendingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CatalogueRun t;
+        FinishedRun t;
         ScriptedAnswers answers(t.fake);
         t.run.options.networkReboot = c.networkReboot;
         t.run.options.noRebootTest = c.noRebootTest;

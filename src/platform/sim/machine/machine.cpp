@@ -253,10 +253,12 @@ int Machine::StartProgram(const ProgramStart& start) {
     };
     try {
         lastExitCode_ = runner_(pc);
-    } catch (const platform::MachineRestart&) {
+    } catch (const platform::MachineRestart& restart) {
         endStart();
-        // A program start that restarts the machine has done its work.
-        lastExitCode_ = 0;
+        // A program start that restarts the machine has done its work; when
+        // the restart ends the run, the run's own status stands until a
+        // later program start ends.
+        lastExitCode_ = restart.exitCode;
         frontEnd_->ProgramStartEnded();
         throw;
     } catch (...) {

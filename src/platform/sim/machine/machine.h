@@ -55,8 +55,10 @@ inline constexpr std::string_view kProgramMarkerLine =
 struct MachineOutcome {
     enum class Kind { prompt, bootLimit };
     Kind kind = Kind::prompt;
-    int exitCode = 0;  // of the last program start
-    int boots = 0;     // machine starts (POST) made
+    // Of the last program start; when a restart followed it and no program
+    // start came after, what that restart carried.
+    int exitCode = 0;
+    int boots = 0;  // machine starts (POST) made
 };
 
 class Machine {

@@ -544,6 +544,50 @@ TEST(MachineRestartTest, RestartProgramBootsIntoTheBatchThatStartsTheProgramAgai
     EXPECT_EQ(commands.PromptText(), "C:\\Y2K>");
 }
 
+// A restart that ends the run carries the run's exit status: it stands when
+// the machine boots to its own DOS prompt, and a program start after the
+// restart ends with its own.
+TEST(MachineRestartTest, TheStatusARestartCarriesStandsUntilALaterStartEnds) {
+    struct Case {
+        const char* name;
+        const char* autoexec;
+        int expected;
+        int starts;
+    };
+    const Case cases[] = {
+        {"the machine's own prompt", "@echo off\r\nRem the machine's own\r\n", 1, 1},
+        {"the program started again", "@echo off\r\nC:\\Y2K\\Horvil.exe /AGAIN\r\n", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder scratch("horvil-machine");
+        auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
+        ASSERT_NE(machine, nullptr);
+        int starts = 0;
+        machine->SetProgramRunner([&](platform::Pc& pc) -> int {
+            if (++starts > 1) {
+                return 0;
+            }
+            EXPECT_TRUE(WriteDosFile(pc.files, "C:\\AUTOEXEC.BAT", c.autoexec));
+            EXPECT_TRUE(WriteDosFile(pc.files, "C:\\~Y2KBoot.Com", kRestartProgram));
+            try {
+                pc.commands.Run("C:\\~Y2KBoot.Com");
+            } catch (platform::MachineRestart& restart) {
+                restart.exitCode = 1;  // as the run's own end adds it
+                throw;
+            }
+            ADD_FAILURE() << "the restart program came back";
+            return 2;
+        });
+        const auto followed = machine->RunFromPrompt("C:\\Y2K", "Horvil.exe /C", {}, 8);
+        ASSERT_TRUE(followed.ok()) << followed.error().text();
+        EXPECT_EQ(followed.value().kind, MachineOutcome::Kind::prompt);
+        EXPECT_EQ(followed.value().boots, 1);
+        EXPECT_EQ(followed.value().exitCode, c.expected);
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
 TEST(MachineRestartTest, BootsFromADisketteInDriveA) {
     TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";
