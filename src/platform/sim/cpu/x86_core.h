@@ -113,8 +113,9 @@ public:
 };
 
 struct CoreSettings {
-    // A program that runs this many instructions is stopped.
-    std::uint64_t instructionLimit = 250'000'000;
+    // A program that runs this many instructions (64 s of machine time) is
+    // stopped: one that polls a clock across a midnight needs a few seconds.
+    std::uint64_t instructionLimit = 500'000'000;
     // The ports the machine answers; every other one is logged once.
     std::function<bool(std::uint16_t port)> portAnswered;
     // Where the core's log lines go (none: dropped).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/result.h"
@@ -111,6 +112,9 @@ public:
     RtcChip& chip() { return chip_; }
     BiosDataArea& biosData() { return biosData_; }
     SimFiles& files() { return files_; }
+    // What the x86 core logged (ports no part of the machine answers), in
+    // the order it happened.
+    const std::vector<std::string>& coreLog() const { return coreLog_; }
     const MachineSettings& settings() const { return file_.settings; }
     const MachineDirectory& directory() const { return directory_; }
     // The drive the machine boots from: A: with a diskette in it, else C:.
@@ -147,6 +151,8 @@ private:
     MachineMemory memory_;
     SimFiles files_;
     Lpt1Printer printer_;
+    std::vector<std::string> coreLog_;
+    ComHardware comHardware_;
     EnvironmentBlock commandEnvironment_;
     SimCommandInterpreter commands_;
     SimEnvironment baseEnvironment_;
