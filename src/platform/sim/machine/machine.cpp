@@ -272,7 +272,7 @@ platform::TextResult<MachineOutcome> Machine::FollowRestarts(const std::function
     std::function<int()> next = firstStart;
     for (;;) {
         try {
-            next();
+            outcome.errorLevel = next();
             outcome.kind = MachineOutcome::Kind::prompt;
             outcome.exitCode = lastExitCode_;
             if (platform::TextStatus saved = Save(); !saved) {

@@ -57,6 +57,9 @@ struct MachineOutcome {
     enum class Kind { prompt, bootLimit };
     Kind kind = Kind::prompt;
     int exitCode = 0;  // of the last program start
+    // The error level the last command line left: the first one given, or
+    // after a restart the last line of AUTOEXEC.BAT.
+    int errorLevel = 0;
     int boots = 0;     // machine starts (POST) made
 };
 
