@@ -25,7 +25,7 @@ INCLUDE_ROOT = "src"
 
 # The simulated PC, from the bottom up: each part may include the ones
 # below it, never one above (the chip knows nothing of the BIOS).
-SIM = ["sim/time", "sim/chip", "sim/bios", "sim/dos", "sim/command", "sim/machine"]
+SIM = ["sim/time", "sim/chip", "sim/cpu", "sim/bios", "sim/dos", "sim/command", "sim/machine"]
 
 # The system, and run_data: a leaf of plain records inside it.
 SYSTEM = ["system", "run_data"]
@@ -42,6 +42,7 @@ PART_OF_FOLDER = {
     "src/platform": "platform",
     "src/platform/sim/time": "sim/time",
     "src/platform/sim/chip": "sim/chip",
+    "src/platform/sim/cpu": "sim/cpu",
     "src/platform/sim/bios": "sim/bios",
     "src/platform/sim/dos": "sim/dos",
     "src/platform/sim/command": "sim/command",

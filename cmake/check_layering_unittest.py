@@ -18,6 +18,7 @@ HEADERS = [
     "src/platform/pc.h",
     "src/platform/sim/time/time_base.h",
     "src/platform/sim/chip/rtc_chip.h",
+    "src/platform/sim/cpu/x86_core.h",
     "src/platform/sim/bios/bios_clock.h",
     "src/platform/sim/dos/dos_clock.h",
     "src/platform/sim/command/batch_file.h",
@@ -45,6 +46,7 @@ PREAMBLE = "// A file of the tree under test.\n\n"
 PC = '"platform/pc.h"'
 TIME = '"platform/sim/time/time_base.h"'
 CHIP = '"platform/sim/chip/rtc_chip.h"'
+CPU = '"platform/sim/cpu/x86_core.h"'
 BIOS = '"platform/sim/bios/bios_clock.h"'
 DOS = '"platform/sim/dos/dos_clock.h"'
 COMMAND = '"platform/sim/command/batch_file.h"'
@@ -72,6 +74,9 @@ CASES = [
     ("src/screen/boxes.cpp", "<vector>", None),
     ("src/platform/pc.cpp", PC, None),
     ("src/platform/sim/dos/dos_clock.cpp", CHIP, None),
+    ("src/platform/sim/cpu/x86_core.cpp", CHIP, None),
+    ("src/platform/sim/bios/bios_clock.cpp", CPU, None),
+    ("src/platform/sim/command/batch_file.cpp", CPU, None),
     ("src/platform/sim/machine/machine.cpp", TIME, None),
     ("src/platform/term/terminal.cpp", PC, None),
     ("src/platform/headless/screen_dump.cpp", HEADLESS, None),
@@ -101,6 +106,8 @@ CASES = [
     ("src/platform/sim/chip/rtc_chip.cpp", BIOS, "sim/chip may not include sim/bios"),
     ("src/platform/sim/time/time_base.cpp", MACHINE, "sim/time may not include sim/machine"),
     ("src/platform/sim/dos/dos_clock.cpp", COMMAND, "sim/dos may not include sim/command"),
+    ("src/platform/sim/cpu/x86_core.cpp", BIOS, "sim/cpu may not include sim/bios"),
+    ("src/platform/sim/chip/rtc_chip.cpp", CPU, "sim/chip may not include sim/cpu"),
     ("src/platform/sim/machine/machine.cpp", BOXES, "sim/machine may not include system"),
     # The front ends and the simulated PC know nothing of each other.
     ("src/platform/term/terminal.cpp", TIME, "term may not include sim/time"),

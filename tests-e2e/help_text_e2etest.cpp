@@ -29,7 +29,7 @@ TEST_P(HostArgumentTest, HelpGoesToStandardOutputAndExitsZero) {
     // The whole help, not a first line: horvil-pc lists every command.
     if (std::string(program.name) == "horvil-pc") {
         for (const char* command :
-             {"create", "profiles", "show", "clock", "install", "run", "boot"}) {
+             {"create", "profiles", "show", "clock", "install", "run", "boot", "command"}) {
             EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
         }
     }

@@ -202,6 +202,7 @@ int CreateMachineCommand(const PcCommand& command) {
 
 int RunMachineCommand(const PcCommand& command) {
     const MachineRun run = RunOnMachine(command);
+    std::cout << run.screenText;
     std::cerr << run.errors;
     return run.exitStatus;
 }
@@ -223,6 +224,7 @@ int CarryOutPcCommand(const PcCommand& command) {
             return InstallCommand(command);
         case PcCommand::Kind::run:
         case PcCommand::Kind::boot:
+        case PcCommand::Kind::command:
             return RunMachineCommand(command);
     }
     return exitcode::commandLine;

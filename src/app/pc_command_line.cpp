@@ -175,6 +175,11 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     boot->add_option("MACHINE", result.machine, "machine directory")->required();
     AddRunOptions(*boot, result.run);
 
+    auto* commandLine = app.add_subcommand(
+        "command", "run the DOS command line after -- through the machine's COMMAND");
+    commandLine->add_option("MACHINE", result.machine, "machine directory")->required();
+    AddRunOptions(*commandLine, result.run);
+
     // A first word that names no command is named as such, not as a missing
     // command.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
@@ -213,11 +218,17 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
         result.kind = PcCommand::Kind::install;
     } else if (*run) {
         result.kind = PcCommand::Kind::run;
+    } else if (*commandLine) {
+        result.kind = PcCommand::Kind::command;
     } else {
         result.kind = PcCommand::Kind::boot;
     }
-    if (!tail.empty() && result.kind != PcCommand::Kind::run) {
+    if (!tail.empty() && result.kind != PcCommand::Kind::run &&
+        result.kind != PcCommand::Kind::command) {
         return refuse("only run takes a DOS command tail after --");
+    }
+    if (result.kind == PcCommand::Kind::command && tail.empty()) {
+        return refuse("command wants a DOS command line after --");
     }
     for (std::size_t i = 0; i < tail.size(); ++i) {
         result.run.commandTail += (i ? " " : "") + tail[i];

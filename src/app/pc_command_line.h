@@ -22,7 +22,7 @@ struct RunSettings {
     std::vector<std::string> environment;  // NAME=VALUE each
     std::string sound;                     // empty: the front end's default
     int maxBoots = 8;
-    std::string commandTail;  // what follows "--"
+    std::string commandTail;  // what follows "--" (of command: the DOS command line)
 };
 
 struct DriveMapping {
@@ -31,7 +31,7 @@ struct DriveMapping {
 };
 
 struct PcCommand {
-    enum class Kind { create, profiles, show, clock, install, run, boot };
+    enum class Kind { create, profiles, show, clock, install, run, boot, command };
     Kind kind = Kind::profiles;
     std::string machine;
     // create
@@ -42,7 +42,7 @@ struct PcCommand {
     std::vector<DriveMapping> maps;
     // install
     std::string dosDirectory;
-    // run and boot
+    // run, boot and command
     RunSettings run;
 };
 

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{{"run", "pc", "--speed", "1e-300"}, "--speed"},
         BadOptionCase{{"boot", "pc", "--sound", "loud"}, "--sound"},
         BadOptionCase{{"run", "pc", "--env", "NOEQUALS"}, "--env"},
-        BadOptionCase{{"run", "pc", "--keys", "/nonexistent/keys.txt"}, "--keys"}));
+        BadOptionCase{{"run", "pc", "--keys", "/nonexistent/keys.txt"}, "--keys"},
+        BadOptionCase{{"command", "pc"}, "command line"},
+        BadOptionCase{{"command", "pc", "--"}, "command line"},
+        BadOptionCase{{"command", "--", "DATE"}, "MACHINE"}));
 
 TEST(PcCommandLineTest, SpeedTakesTheEndsOfItsRangeAndMeansRealTime) {
     for (const auto& [text, speed] : {std::pair{"0.001", 0.001}, std::pair{"1000000", 1e6}}) {
@@ -92,6 +95,19 @@ TEST(PcCommandLineTest, RunTakesItsOptionsAndTheTailAfterTheDashes) {
     EXPECT_EQ(command.run.environment, std::vector<std::string>{"A=B=C"});
     EXPECT_EQ(command.run.startDirectory, "A:\\");
     EXPECT_EQ(command.run.commandTail, "/C --odd REPORT1.RPT");
+}
+
+TEST(PcCommandLineTest, CommandTakesTheRunOptionsAndTheDosCommandLineAfterTheDashes) {
+    const auto parsed = Parse({"command", "pc", "--headless", "--cwd", "C:\\", "--max-boots", "2",
+                               "--", "PROBE.COM", "/Q", "--x"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(parsed));
+    const auto& command = std::get<PcCommand>(parsed);
+    EXPECT_EQ(command.kind, PcCommand::Kind::command);
+    EXPECT_EQ(command.machine, "pc");
+    EXPECT_TRUE(command.run.headless);
+    EXPECT_EQ(command.run.maxBoots, 2);
+    EXPECT_EQ(command.run.startDirectory, "C:\\");
+    EXPECT_EQ(command.run.commandTail, "PROBE.COM /Q --x");
 }
 
 }  // namespace

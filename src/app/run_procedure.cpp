@@ -35,6 +35,24 @@ sim::TimeBaseKind TimeBaseOf(const RunSettings& run, bool headless) {
     return headless ? sim::TimeBaseKind::virtualTime : sim::TimeBaseKind::hostTime;
 }
 
+// The screen's rows without their trailing blanks, up to the last row that
+// is not blank.
+std::string ShownText(const platform::TextBuffer& screen) {
+    std::string text;
+    std::string blankRows;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        std::string line = screen.RowText(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) {
+            blankRows += '\n';
+            continue;
+        }
+        text += blankRows + line + '\n';
+        blankRows.clear();
+    }
+    return text;
+}
+
 }  // namespace
 
 MachineRun RunOnMachine(const PcCommand& command) {
@@ -92,6 +110,9 @@ MachineRun RunOnMachine(const PcCommand& command) {
     try {
         if (command.kind == PcCommand::Kind::boot) {
             followed = machine.Boot(run.maxBoots);
+        } else if (command.kind == PcCommand::Kind::command) {
+            followed = machine.RunFromPrompt(run.startDirectory, run.commandTail,
+                                             EnvironmentOf(run.environment), run.maxBoots);
         } else {
             followed =
                 machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
@@ -120,12 +141,16 @@ MachineRun RunOnMachine(const PcCommand& command) {
         return result;
     }
     const sim::MachineOutcome& outcome = followed->value();
+    if (command.kind == PcCommand::Kind::command && !terminal && headless) {
+        result.screenText = ShownText(machine.screen());
+    }
     if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
         result.exitStatus = exitcode::incomplete;
         result.errors = sim::Machine::BootLimitMessage(run.maxBoots) + "\n";
         return result;
     }
-    result.exitStatus = outcome.exitCode;
+    result.exitStatus =
+        command.kind == PcCommand::Kind::command ? outcome.errorLevel : outcome.exitCode;
     return result;
 }
 

@@ -4,7 +4,8 @@
 // opened on its time base, the program started from the prompt with its
 // command line and environment (or the machine booted), its restarts
 // followed up to the start limit, and the exit status taken from the way the
-// run ended.
+// run ended. `command` runs a DOS command line through the machine's COMMAND
+// the same way, and exits with the error level that line left.
 #pragma once
 
 #include <string>
@@ -24,9 +25,12 @@ struct MachineRun {
     // Every tone of a headless run, its restarts included; none in the
     // terminal.
     std::vector<headless::Tone> tones;
+    // The screen as the run left it, for a headless `command` (its rows
+    // without trailing blanks, up to the last row that is not blank).
+    std::string screenText;
 };
 
-// Carries out `command` (`run` or `boot`) on its machine.
+// Carries out `command` (`run`, `boot` or `command`) on its machine.
 MachineRun RunOnMachine(const PcCommand& command);
 
 }  // namespace horvil::app

@@ -1,6 +1,7 @@
 // For the tests of COMMAND and batch files: a machine for the command
 // interpreter made of the one fake of each service it uses (files, DOS and
-// BIOS interrupts, the screen with its transcript, the keyboard, memory),
+// BIOS interrupts, the screen with its transcript, the keyboard, memory and
+// ports for the x86 core),
 // COMMAND's environment, and a program loader that records each start.
 #pragma once
 
@@ -9,9 +10,12 @@
 #include <vector>
 
 #include "platform/sim/command/command_interpreter.h"
+#include "platform/sim/cpu/x86_core.h"
 #include "platform/sim/dos/sim_environment.h"
+#include "platform/sim/time/time_base.h"
 #include "testing/fakes/fake_gate.h"
 #include "testing/fakes/fake_memory.h"
+#include "testing/fakes/fake_ports.h"
 #include "testing/fakes/fake_screen.h"
 #include "testing/fakes/in_memory_files.h"
 #include "testing/fakes/queued_keyboard.h"
@@ -33,6 +37,7 @@ struct CommandMachine {
         files.AddDirectory("C:\\Y2K");
         files.Put("C:\\Y2K\\HORVIL.EXE", "marker");
         files.Put("C:\\Y2K\\~Y2KBOOT.COM", kRestartProgram);
+        InstallServiceVectors(bus);
     }
 
     horvil::testing::FakeGate gate;
@@ -41,12 +46,16 @@ struct CommandMachine {
     horvil::testing::FakeScreen screen{gate.gate};
     horvil::testing::QueuedKeyboard keyboard{gate.gate};
     horvil::testing::FakeMemory memory{gate.gate};
+    horvil::testing::FakePorts ports{gate.gate};
+    VirtualTimeBase clock{MachineTime{0}};
+    PlatformMemoryBus bus{memory};
+    ComHardware hardware{bus, ports, clock, {}};
     EnvironmentBlock environment{{"COMSPEC", "C:\\COMMAND.COM"}};
     std::vector<ProgramStart> started;
     std::function<void()> whileRunning;
     int programErrorLevel = 0;
     SimCommandInterpreter commands{gate.gate,
-                                   {files, interrupts, screen, keyboard, memory},
+                                   {files, interrupts, screen, keyboard, memory, hardware},
                                    environment,
                                    [this](const ProgramStart& start) {
                                        started.push_back(start);

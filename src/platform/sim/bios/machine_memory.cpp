@@ -16,7 +16,14 @@ std::uint16_t BiosDataOffset(std::uint32_t linear) {
 }  // namespace
 
 std::uint8_t MachineMemory::DoReadByte(platform::FarAddress address) {
-    const std::uint32_t linear = LinearAddress(address);
+    return ReadPhysical(LinearAddress(address));
+}
+
+void MachineMemory::DoWriteByte(platform::FarAddress address, std::uint8_t value) {
+    WritePhysical(LinearAddress(address), value);
+}
+
+std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
     if (InBiosData(linear)) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
     }
@@ -27,8 +34,7 @@ std::uint8_t MachineMemory::DoReadByte(platform::FarAddress address) {
     return found == ram_.end() ? 0 : found->second;
 }
 
-void MachineMemory::DoWriteByte(platform::FarAddress address, std::uint8_t value) {
-    const std::uint32_t linear = LinearAddress(address);
+void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     if (InBiosData(linear)) {
         biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
     } else if (linear < kBiosRomStart) {

@@ -4,7 +4,9 @@
 // time), and plain RAM everywhere else.
 //
 // Addresses are linear (segment x 16 + offset), so 0000:0472 is 0040:0072.
-// The ROM ignores writes; RAM never written reads 0.
+// The ROM ignores writes; RAM never written reads 0. The x86 core reads and
+// writes the same bytes by linear address, without the call gate (its
+// accesses are part of its instructions' time).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "platform/memory.h"
 #include "platform/sim/bios/bios_data_area.h"
+#include "platform/sim/cpu/x86_core.h"
 #include "platform/sim/time/time_base.h"
 
 namespace horvil::sim {
@@ -24,7 +27,7 @@ constexpr std::uint32_t LinearAddress(platform::FarAddress address) {
     return std::uint32_t{address.segment} * 16 + address.offset;
 }
 
-class MachineMemory final : public platform::Memory {
+class MachineMemory final : public platform::Memory, public CoreMemory {
 public:
     MachineMemory(platform::CallGate& gate, BiosDataArea& biosData, const MachineClock& clock,
                   std::uint8_t modelByte, std::map<std::uint32_t, std::uint8_t> ram = {})
@@ -36,6 +39,9 @@ public:
 
     // The RAM bytes that were written, by linear address, to save them.
     const std::map<std::uint32_t, std::uint8_t>& ram() const { return ram_; }
+
+    std::uint8_t ReadPhysical(std::uint32_t linear) override;
+    void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
 
 protected:
     std::uint8_t DoReadByte(platform::FarAddress address) override;

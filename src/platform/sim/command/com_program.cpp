@@ -1,132 +1,112 @@
 #include "platform/sim/command/com_program.h"
 
-#include <cstdio>
+#include <array>
 #include <string>
 
 #include "platform/program_end.h"
-#include "platform/registers.h"
 
 namespace horvil::sim {
 
 namespace {
 
-// Opcodes and the one ModRM byte this runner knows.
-constexpr std::uint8_t kMovAxImmediate = 0xB8;
-constexpr std::uint8_t kMovSegmentFromRegister = 0x8E;
-constexpr std::uint8_t kModRmDsFromAx = 0xD8;
-constexpr std::uint8_t kMovMemoryFromAx = 0xA3;
-constexpr std::uint8_t kJumpFar = 0xEA;
+constexpr std::uint16_t kPspTopOfMemory = 0x0002;
+constexpr std::uint16_t kPspCommandTail = 0x0080;
+constexpr std::uint16_t kTopOfMemorySegment = 0xA000;
+constexpr std::size_t kMaxTailLength = 126;
+constexpr std::uint16_t kInitialStack = 0xFFFE;
+constexpr std::size_t kVectorTableSize = 0x400;
 
-// The processor's reset entry.
-constexpr platform::FarAddress kResetEntry{0xFFFF, 0x0000};
-
-std::string AddressText(std::uint16_t segment, std::uint16_t offset) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
-    return text;
+std::uint32_t LinearOf(std::uint16_t offset) {
+    return std::uint32_t{kComProgramSegment} * 16 + offset;
 }
 
-// The machine state the program sees.
-class ComMachine {
-public:
-    ComMachine(std::string_view bytes, platform::Memory& memory) : bytes_(bytes), memory_(memory) {}
+void WriteProgramSegment(CoreMemory& memory, std::string_view bytes, std::string_view tail) {
+    for (std::uint32_t offset = 0; offset < kComEntryOffset; ++offset) {
+        memory.WritePhysical(LinearOf(static_cast<std::uint16_t>(offset)), 0);
+    }
+    // INT 20h at offset 0, where a program's final RET or JMP 0 goes.
+    memory.WritePhysical(LinearOf(0), 0xCD);
+    memory.WritePhysical(LinearOf(1), 0x20);
+    memory.WritePhysical(LinearOf(kPspTopOfMemory), kTopOfMemorySegment & 0xFF);
+    memory.WritePhysical(LinearOf(kPspTopOfMemory + 1), kTopOfMemorySegment >> 8);
+    tail = tail.substr(0, kMaxTailLength);
+    memory.WritePhysical(LinearOf(kPspCommandTail), static_cast<std::uint8_t>(tail.size()));
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        memory.WritePhysical(LinearOf(static_cast<std::uint16_t>(kPspCommandTail + 1 + i)),
+                             static_cast<std::uint8_t>(tail[i]));
+    }
+    memory.WritePhysical(LinearOf(static_cast<std::uint16_t>(kPspCommandTail + 1 + tail.size())),
+                         '\r');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        memory.WritePhysical(LinearOf(static_cast<std::uint16_t>(kComEntryOffset + i)),
+                             static_cast<std::uint8_t>(bytes[i]));
+    }
+    // The zero word a near RET takes to offset 0.
+    memory.WritePhysical(LinearOf(kInitialStack), 0);
+    memory.WritePhysical(LinearOf(kInitialStack + 1), 0);
+}
 
-    // Runs until the program leaves; the text that says why it stopped.
-    std::string Run() {
-        for (int count = 0; count < kComInstructionLimit; ++count) {
-            if (Index(ip_) >= bytes_.size()) {
-                return "ran past the end of the program at " + AddressText(cs_, ip_);
-            }
-            const std::uint16_t start = ip_;
-            std::string stop = Step();
-            if (!stop.empty()) {
-                return stop + " at " + AddressText(cs_, start);
+// The vector table as it was when the program started, put back when it
+// ends however it ends.
+class VectorTableKeeper {
+public:
+    explicit VectorTableKeeper(CoreMemory& memory) : memory_(memory) {
+        for (std::uint32_t i = 0; i < kVectorTableSize; ++i) {
+            saved_[i] = memory_.ReadPhysical(i);
+        }
+    }
+    ~VectorTableKeeper() {
+        for (std::uint32_t i = 0; i < kVectorTableSize; ++i) {
+            if (memory_.ReadPhysical(i) != saved_[i]) {
+                memory_.WritePhysical(i, saved_[i]);
             }
         }
-        return "too many instructions at " + AddressText(cs_, ip_);
     }
+    VectorTableKeeper(const VectorTableKeeper&) = delete;
+    VectorTableKeeper& operator=(const VectorTableKeeper&) = delete;
 
 private:
-    static std::size_t Index(std::uint16_t offset) {
-        return offset < kComEntryOffset ? SIZE_MAX : std::size_t{offset} - kComEntryOffset;
-    }
-    // Whether `count` bytes of the instruction at ip_ are in the file.
-    bool Has(std::size_t count) const {
-        const std::size_t index = Index(ip_);
-        return index != SIZE_MAX && bytes_.size() - index >= count;
-    }
-    std::uint8_t ByteAt(std::size_t fromIp) const {
-        return static_cast<std::uint8_t>(bytes_[Index(ip_) + fromIp]);
-    }
-    std::uint16_t WordAt(std::size_t fromIp) const {
-        return platform::MakeWord(ByteAt(fromIp + 1), ByteAt(fromIp));
-    }
-    void Advance(std::uint16_t length) { ip_ = static_cast<std::uint16_t>(ip_ + length); }
-
-    // One instruction; an empty text, or why the program stops here.
-    std::string Step() {
-        switch (ByteAt(0)) {
-            case kMovAxImmediate:
-                if (!Has(3)) {
-                    return "incomplete instruction";
-                }
-                ax_ = WordAt(1);
-                Advance(3);
-                return {};
-            case kMovSegmentFromRegister:
-                if (!Has(2)) {
-                    return "incomplete instruction";
-                }
-                if (ByteAt(1) != kModRmDsFromAx) {
-                    return "unsupported instruction";
-                }
-                ds_ = ax_;
-                Advance(2);
-                return {};
-            case kMovMemoryFromAx: {
-                if (!Has(3)) {
-                    return "incomplete instruction";
-                }
-                const std::uint16_t offset = WordAt(1);
-                memory_.WriteByte({ds_, offset}, platform::LowByte(ax_));
-                memory_.WriteByte({ds_, static_cast<std::uint16_t>(offset + 1)},
-                                  platform::HighByte(ax_));
-                Advance(3);
-                return {};
-            }
-            case kJumpFar: {
-                if (!Has(5)) {
-                    return "incomplete instruction";
-                }
-                const std::uint16_t offset = WordAt(1);
-                const std::uint16_t segment = WordAt(3);
-                if (segment == kResetEntry.segment && offset == kResetEntry.offset) {
-                    throw platform::MachineRestart{};
-                }
-                return "unsupported far jump to " + AddressText(segment, offset);
-            }
-            default:
-                return "unsupported instruction";
-        }
-    }
-
-    std::string_view bytes_;
-    platform::Memory& memory_;
-    std::uint16_t ax_ = 0;
-    std::uint16_t cs_ = kComProgramSegment;
-    std::uint16_t ds_ = kComProgramSegment;
-    std::uint16_t ip_ = kComEntryOffset;
+    CoreMemory& memory_;
+    std::array<std::uint8_t, kVectorTableSize> saved_{};
 };
 
 }  // namespace
 
-int RunComProgram(std::string_view bytes, platform::Memory& memory, platform::Screen& screen) {
+int RunComProgram(std::string_view bytes, std::string_view tail, ComHardware& hardware,
+                  ProgramMachine machine) {
     if (bytes.size() > kComMaxSize) {
-        screen.Print("Program too big to fit in memory", true);
+        machine.screen.Print("Program too big to fit in memory", true);
         return kComEndedAbnormally;
     }
-    ComMachine machine(bytes, memory);
-    screen.Print("Program ended: " + machine.Run(), true);
+    CoreEnd end;
+    ProgramServices services(machine);
+    {
+        VectorTableKeeper vectors(hardware.memory);
+        WriteProgramSegment(hardware.memory, bytes, tail);
+        X86Core core(hardware.memory, hardware.ports, hardware.clock, hardware.core);
+        CpuRegisters start;
+        start.cs = start.ds = start.es = start.ss = kComProgramSegment;
+        start.ip = kComEntryOffset;
+        start.sp = kInitialStack;
+        start.flags = 0x0202;  // interrupts enabled
+        core.SetRegisters(start);
+        end = core.Run(services);
+    }
+    services.CloseAll();
+    switch (end.kind) {
+        case CoreEnd::Kind::reset:
+            throw platform::MachineRestart{};
+        case CoreEnd::Kind::stopped:
+            if (!services.message().empty()) {
+                machine.screen.Print(services.message(), true);
+            }
+            return services.errorLevel().value_or(kComEndedAbnormally);
+        case CoreEnd::Kind::halted:
+        case CoreEnd::Kind::fault:
+        case CoreEnd::Kind::instructionLimit:
+            break;
+    }
+    machine.screen.Print("Program ended: " + end.message, true);
     return kComEndedAbnormally;
 }
 

@@ -3,118 +3,185 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/program_end.h"
-#include "testing/fakes/fake_gate.h"
-#include "testing/fakes/fake_memory.h"
-#include "testing/fakes/fake_screen.h"
 #include "testing/sim/command_machine.h"
 
 namespace horvil::sim {
 namespace {
 
-using horvil::testing::FakeGate;
-using horvil::testing::FakeMemory;
-using horvil::testing::FakeScreen;
-
+using testing::CommandMachine;
 using testing::kRestartProgram;
+
+// A program's bytes from offset 100h, with `data` placed at `dataOffset`.
+std::string Program(std::string code, std::uint16_t dataOffset = 0, std::string data = {}) {
+    if (!data.empty()) {
+        code.resize(dataOffset - kComEntryOffset, '\x90');
+        code += data;
+    }
+    return code;
+}
 
 class ComProgramTest : public ::testing::Test {
 protected:
-    FakeGate gate;
-    FakeMemory memory{gate.gate};
-    FakeScreen screen{gate.gate};
+    int Run(const std::string& bytes, std::string_view tail = "") {
+        return RunComProgram(bytes, tail, m.hardware,
+                             ProgramMachine{m.files, m.interrupts, m.screen, m.keyboard});
+    }
+    CommandMachine m;
 };
 
 TEST_F(ComProgramTest, RestartProgramSetsTheWarmStartFlagAndRestarts) {
-    EXPECT_THROW(RunComProgram(kRestartProgram, memory, screen), platform::MachineRestart);
-    EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
-    // Exactly the two bytes of the flag word, low byte first.
-    ASSERT_EQ(memory.writes().size(), 2u);
-    EXPECT_EQ(memory.Get({0x0040, 0x0072}), 0x34);
-    EXPECT_EQ(memory.Get({0x0040, 0x0073}), 0x12);
-    EXPECT_EQ(screen.transcript(), "");
+    EXPECT_THROW(Run(kRestartProgram), platform::MachineRestart);
+    EXPECT_EQ(m.memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
+    EXPECT_EQ(m.screen.transcript(), "");
 }
 
-TEST_F(ComProgramTest, TrailingBytesAfterTheJumpDoNotMatter) {
-    EXPECT_THROW(RunComProgram(kRestartProgram + "\x90\x90", memory, screen),
-                 platform::MachineRestart);
+TEST_F(ComProgramTest, RestartProgramThatJumpsElsewhereRunsIntoTheInstructionLimit) {
+    std::string bytes = kRestartProgram;
+    bytes[14] = '\x00';  // JMP FAR 2000:0000, into empty memory
+    bytes[15] = '\x20';
+    m.hardware.core.instructionLimit = 1000;
+    EXPECT_EQ(Run(bytes), kComEndedAbnormally);
+    EXPECT_EQ(m.memory.WordAt(platform::kWarmStartFlagAddress), 0x1234);
+    // The program's 5 instructions, then 995 two-byte ADD [BX+SI],AL of empty
+    // memory: the limit stops it at 2000:07C6.
+    EXPECT_EQ(m.screen.transcript(),
+              "Program ended: instruction limit (1000 instructions) reached at 2000:07C6\n");
 }
 
-struct BrokenProgram {
+TEST_F(ComProgramTest, StringOutputAndTheErrorLevelOfFunction4C) {
+    // MOV AH,09h; MOV DX,010Ch; INT 21h; MOV AX,4C07h; INT 21h; "Hi there$"
+    const std::string bytes("\xB4\x09\xBA\x0C\x01\xCD\x21\xB8\x07\x4C\xCD\x21Hi there$", 21);
+    EXPECT_EQ(Run(bytes), 7);
+    EXPECT_EQ(m.screen.transcript(), "Hi there");
+}
+
+TEST_F(ComProgramTest, CommandTailStandsAt80hAndRetEndsThroughTheInt20hAt0) {
+    // MOV CL,[0080h]; XOR CH,CH; MOV DX,0081h; MOV BX,0001h; MOV AH,40h;
+    // INT 21h; RET
+    const std::string bytes("\x8A\x0E\x80\x00\x30\xED\xBA\x81\x00\xBB\x01\x00\xB4\x40\xCD\x21\xC3",
+                            17);
+    EXPECT_EQ(Run(bytes, " /C abc"), 0);
+    EXPECT_EQ(m.screen.transcript(), " /C abc");
+    EXPECT_EQ(m.memory.Get({kComProgramSegment, 0x0088}), '\r');
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0000}), 0x20CD);
+}
+
+TEST_F(ComProgramTest, FilesAreTheMachinesAndThoseLeftOpenAreClosed) {
+    const std::string code(
+        "\xB4\x3C\x31\xC9\xBA\x40\x01\xCD\x21"              // create C:\OUT.TXT
+        "\x89\xC3\xB4\x40\xB9\x04\x00\xBA\x50\x01\xCD\x21"  // write "data"
+        "\xB4\x3E\xCD\x21"                                  // close
+        "\xB8\x00\x3D\xBA\x40\x01\xCD\x21"                  // open it for reading
+        "\x89\xC3\xB4\x3F\xB9\x10\x00\xBA\x60\x01\xCD\x21"  // read up to 16 bytes
+        "\x89\xC1\xBB\x01\x00\xB4\x40\xCD\x21"              // write them to the screen
+        "\xB4\x4C\xCD\x21",                                 // end, AL = bytes written
+        58);
+    const std::string bytes =
+        Program(code, 0x0140, std::string("C:\\OUT.TXT\0", 11)) + std::string(5, '\0') + "data";
+    EXPECT_EQ(Run(bytes), 4);
+    EXPECT_EQ(m.screen.transcript(), "data");
+    EXPECT_EQ(m.files.Content("C:\\OUT.TXT"), "data");
+    EXPECT_EQ(m.files.openHandles(), 0u);
+}
+
+TEST_F(ComProgramTest, FileErrorsComeBackWithCarryAndTheDosCode) {
+    // MOV AX,3D00h; MOV DX,0140h; INT 21h; MOV [0200h],AX; PUSHF; POP AX;
+    // AND AL,01h; MOV AH,4Ch; INT 21h
+    const std::string code(
+        "\xB8\x00\x3D\xBA\x40\x01\xCD\x21\xA3\x00\x02\x9C\x58\x24\x01\xB4\x4C"
+        "\xCD\x21",
+        19);
+    EXPECT_EQ(Run(Program(code, 0x0140, std::string("C:\\NONE.TXT\0", 12))), 1);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0200}), 0x0002);  // file not found
+}
+
+TEST_F(ComProgramTest, ClockServicesGoToTheMachinesDosAndBios) {
+    // MOV AH,2Ah; INT 21h; MOV [0200h],CX; MOV AH,02h; INT 1Ah; MOV [0202h],CX;
+    // INT 20h
+    const std::string bytes(
+        "\xB4\x2A\xCD\x21\x89\x0E\x00\x02\xB4\x02\xCD\x1A\x89\x0E\x02\x02\xCD\x20", 18);
+    EXPECT_EQ(Run(bytes), 0);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0200}), 1999);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0202}), 0x2359);
+    ASSERT_EQ(m.interrupts.calls().size(), 2u);
+    EXPECT_EQ(m.interrupts.calls()[0].vector, platform::kDosInterrupt);
+    EXPECT_EQ(m.interrupts.calls()[1].vector, platform::kBiosClockInterrupt);
+}
+
+TEST_F(ComProgramTest, KeyboardAndTeletypeOutput) {
+    m.keyboard.PushCharacter('k');
+    // MOV AH,00h; INT 16h; MOV DL,AL; MOV AH,02h; INT 21h; MOV AX,0E0Dh;
+    // INT 10h; MOV AL,0Ah; INT 10h; MOV AL,'!'; INT 10h; INT 20h
+    const std::string bytes(
+        "\xB4\x00\xCD\x16\x88\xC2\xB4\x02\xCD\x21\xB8\x0D\x0E\xCD\x10\xB0\x0A"
+        "\xCD\x10\xB0!\xCD\x10\xCD\x20",
+        25);
+    EXPECT_EQ(Run(bytes), 0);
+    EXPECT_EQ(m.screen.transcript(), "k\n!");
+}
+
+TEST_F(ComProgramTest, VectorsTheProgramSetAreBackWhenItEnds) {
+    // MOV AX,251Ch; MOV DX,1234h; INT 21h; MOV AX,351Ch; INT 21h;
+    // MOV [0200h],BX; MOV [0202h],ES; INT 20h
+    const std::string bytes(
+        "\xB8\x1C\x25\xBA\x34\x12\xCD\x21\xB8\x1C\x35\xCD\x21\x89\x1E\x00\x02"
+        "\x8C\x06\x02\x02\xCD\x20",
+        23);
+    EXPECT_EQ(Run(bytes), 0);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0200}), 0x1234);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0202}), kComProgramSegment);
+    const platform::FarAddress after = ReadVector(m.bus, 0x1C);
+    EXPECT_EQ(after.segment, kRomSegment);
+    EXPECT_EQ(after.offset, ServiceEntry(0x1C).offset);
+}
+
+struct EndCase {
     const char* what;
     std::string bytes;
+    int errorLevel;
     std::string message;
-    std::uint16_t flagWord;  // the warm-start flag afterwards
 };
 
-// Each is the restart program with one change; the message names the
-// instruction (segment 1000h, first byte at offset 0100h) where it stopped.
-std::vector<BrokenProgram> BrokenPrograms() {
-    auto changed = [](std::size_t index, char byte) {
-        std::string bytes = kRestartProgram;
-        bytes[index] = byte;
-        return bytes;
+TEST_F(ComProgramTest, ServicesTheMachineLacksAndFaultsEndTheProgramSayingWhere) {
+    const std::vector<EndCase> cases{
+        {"DOS function 44h", std::string("\xB4\x44\xCD\x21", 4), kUnsupportedServiceLevel,
+         "Unsupported DOS service 21h/AH=44h at 1000:0102"},
+        {"video function 00h", std::string("\xB4\x00\xCD\x10", 4), kUnsupportedServiceLevel,
+         "Unsupported BIOS service 10h/AH=00h at 1000:0102"},
+        {"interrupt 15h", std::string("\x90\xCD\x15", 3), kUnsupportedServiceLevel,
+         "Unsupported interrupt 15h at 1000:0101"},
+        {"divide by zero", std::string("\x31\xC9\xF7\xF1", 4), kComEndedAbnormally,
+         "Program ended: divide error at 1000:0102"},
+        {"invalid opcode", std::string("\x0F\xFF", 2), kComEndedAbnormally,
+         "Program ended: invalid instruction at 1000:0100"},
+        {"halt", std::string("\xF4", 1), kComEndedAbnormally, "Program ended: halted at 1000:0100"},
     };
-    return {
-        {"far jump to FFF0:0000", changed(14, '\xF0'),
-         "Program ended: unsupported far jump to FFF0:0000 at 1000:010B", 0x1234},
-        {"far jump to FFFF:0001", changed(12, '\x01'),
-         "Program ended: unsupported far jump to FFFF:0001 at 1000:010B", 0x1234},
-        {"unknown first opcode", changed(0, '\x90'),
-         "Program ended: unsupported instruction at 1000:0100", 0},
-        {"unknown opcode in place of the store", changed(8, '\xA2'),
-         "Program ended: unsupported instruction at 1000:0108", 0},
-        {"MOV ES,AX instead of MOV DS,AX", changed(4, '\xC0'),
-         "Program ended: unsupported instruction at 1000:0103", 0},
-        {"cut inside the far jump", kRestartProgram.substr(0, 15),
-         "Program ended: incomplete instruction at 1000:010B", 0x1234},
-        {"cut inside the store", kRestartProgram.substr(0, 10),
-         "Program ended: incomplete instruction at 1000:0108", 0},
-        {"cut before the far jump", kRestartProgram.substr(0, 11),
-         "Program ended: ran past the end of the program at 1000:010B", 0x1234},
-        {"empty file", "", "Program ended: ran past the end of the program at 1000:0100", 0},
-    };
-}
-
-TEST_F(ComProgramTest, AnyOtherProgramComesBackWithItsMessage) {
-    for (const auto& program : BrokenPrograms()) {
-        SCOPED_TRACE(program.what);
-        FakeMemory bytes{gate.gate};
-        FakeScreen shown{gate.gate};
-        int level = 0;
-        EXPECT_NO_THROW(level = RunComProgram(program.bytes, bytes, shown));
-        EXPECT_NE(level, 0);
-        EXPECT_EQ(shown.transcript(), program.message + "\n");
-        EXPECT_EQ(bytes.WordAt(platform::kWarmStartFlagAddress), program.flagWord);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandMachine fresh;
+        const int level = RunComProgram(
+            c.bytes, "", fresh.hardware,
+            ProgramMachine{fresh.files, fresh.interrupts, fresh.screen, fresh.keyboard});
+        EXPECT_EQ(level, c.errorLevel);
+        EXPECT_EQ(fresh.screen.transcript(), c.message + "\n");
     }
-}
-
-TEST_F(ComProgramTest, StoreWithoutSettingDsWritesIntoTheProgramSegment) {
-    // MOV AX,1234h; MOV [0072h],AX with DS still = CS; then an unknown byte.
-    const std::string program("\xB8\x34\x12\xA3\x72\x00\xCC", 7);
-    EXPECT_NE(RunComProgram(program, memory, screen), 0);
-    EXPECT_EQ(memory.WordAt(platform::kWarmStartFlagAddress), 0);
-    EXPECT_EQ(memory.WordAt({kComProgramSegment, 0x0072}), 0x1234);
-}
-
-TEST_F(ComProgramTest, EndlessProgramStopsAtTheInstructionLimit) {
-    std::string program;
-    for (int i = 0; i <= kComInstructionLimit; ++i) {
-        program += std::string("\xB8\x00\x00", 3);
-    }
-    EXPECT_NE(RunComProgram(program, memory, screen), 0);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "Program ended: too many instructions at 1000:%04X\n",
-                  0x100 + 3 * kComInstructionLimit);
-    EXPECT_EQ(screen.transcript(), expected);
 }
 
 TEST_F(ComProgramTest, FileLargerThanASegmentIsNotRun) {
-    std::string program = kRestartProgram + std::string(kComMaxSize, '\x90');
-    EXPECT_NE(RunComProgram(program, memory, screen), 0);
-    EXPECT_EQ(screen.transcript(), "Program too big to fit in memory\n");
-    EXPECT_TRUE(memory.writes().empty());
+    const std::size_t writesBefore = m.memory.writes().size();
+    EXPECT_EQ(Run(std::string(kComMaxSize + 1, '\x90')), kComEndedAbnormally);
+    EXPECT_EQ(m.screen.transcript(), "Program too big to fit in memory\n");
+    EXPECT_EQ(m.memory.writes().size(), writesBefore);
+}
+
+TEST_F(ComProgramTest, FileOfExactlyTheLargestSizeRuns) {
+    std::string bytes(kComMaxSize, '\x90');
+    bytes.replace(0, 2, "\xCD\x20");
+    EXPECT_EQ(Run(bytes), 0);
+    EXPECT_EQ(m.screen.transcript(), "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "platform/dos_path.h"
 #include "platform/result.h"
 #include "platform/sim/command/batch_file.h"
-#include "platform/sim/command/com_program.h"
 #include "platform/sim/command/command_copy.h"
 #include "platform/sim/command/command_date_time.h"
 #include "platform/sim/command/command_file_io.h"
@@ -289,7 +288,9 @@ int SimCommandInterpreter::RunProgram(std::string_view line, BatchState* batch) 
                 services_.screen.Print(platform::FileErrorText(bytes.error()), true);
                 return kCommandFailed;
             }
-            return RunComProgram(bytes.value(), services_.memory, services_.screen);
+            return RunComProgram(bytes.value(), tail, services_.hardware,
+                                 ProgramMachine{services_.files, services_.interrupts,
+                                                services_.screen, services_.keyboard});
         }
         case ProgramKind::exe:
             if (!loader_) {

@@ -6,7 +6,7 @@
 // Rem, Call, label lines (":") and program files. A program file is found by
 // its name, with or without its extension (.COM, then .EXE, then .BAT), in
 // the directory the name gives (the current one when it gives none), then in
-// the directories of PATH. A .COM runs on the .Com interpreter; a .EXE is
+// the directories of PATH. A .COM runs on the machine's x86 core; a .EXE is
 // started by the program loader with the command tail and a copy of the
 // environment; a .BAT runs as a batch file. Anything else prints "Bad command
 // or file name". Command names are case-insensitive.
@@ -25,6 +25,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
+#include "platform/sim/command/com_program.h"
 #include "platform/sim/dos/sim_environment.h"
 
 namespace horvil::sim {
@@ -36,6 +37,7 @@ struct CommandServices {
     platform::Screen& screen;
     platform::Keyboard& keyboard;
     platform::Memory& memory;
+    ComHardware& hardware;  // what a .COM program runs on
 };
 
 // A .EXE program to start: the DOS path of its file ("C:\Y2K\Horvil.exe"),

@@ -120,10 +120,10 @@ TEST_F(InterpreterTest, RestartProgramRunsOnTheComInterpreter) {
 }
 
 TEST_F(InterpreterTest, ComComesBeforeExeForABareName) {
-    files.Put("C:\\Y2K\\HORVIL.COM", std::string("\x90", 1));
+    files.Put("C:\\Y2K\\HORVIL.COM", std::string("\x0F\xFF", 2));
     Run("cd \\Y2K");
     EXPECT_NE(Run("horvil"), 0);
-    EXPECT_EQ(screen.transcript(), "Program ended: unsupported instruction at 1000:0100\n");
+    EXPECT_EQ(screen.transcript(), "Program ended: invalid instruction at 1000:0100\n");
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(Run("horvil.exe"), 7);
 }

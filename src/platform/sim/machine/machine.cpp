@@ -56,6 +56,11 @@ Drives DrivesOf(const MachineDirectory& directory, const MachineSettings& settin
     return drives;
 }
 
+// The ports some part of the machine answers: the CMOS chip's.
+bool AnsweredPort(std::uint16_t port) {
+    return port == platform::kCmosIndexPort || port == platform::kCmosDataPort;
+}
+
 std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, MachineTime start,
                                         HostClock host) {
     if (time == TimeBaseKind::virtualTime) {
@@ -145,10 +150,16 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
       memory_(gate_, biosData_, *clock_, file_.settings.profile.modelByte),
       files_(gate_, DrivesOf(directory_, file_.settings)),
       printer_(gate_, file_.settings.printer, directory_.printerFile()),
+      comHardware_{
+          memory_, ports_, *clock_,
+          CoreSettings{.portAnswered = AnsweredPort,
+                       .log = [this](const std::string& line) { coreLog_.push_back(line); }}},
       commandEnvironment_(file_.settings.environment),
-      commands_(
-          gate_, CommandServices{files_, interrupts_, screen_, frontEnd_->keyboard(), memory_},
-          commandEnvironment_, [this](const ProgramStart& start) { return StartProgram(start); }),
+      commands_(gate_,
+                CommandServices{files_, interrupts_, screen_, frontEnd_->keyboard(), memory_,
+                                comHardware_},
+                commandEnvironment_,
+                [this](const ProgramStart& start) { return StartProgram(start); }),
       baseEnvironment_(gate_, file_.settings.environment, "") {
     basePc_ = std::make_unique<platform::Pc>(
         platform::Pc{ports_, interrupts_, memory_, files_, baseEnvironment_, commands_, screen_,
@@ -161,6 +172,7 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
         return printer_.Close() && sent;
     });
     files_.SetConsoleSink([this](std::string_view bytes) { screen_.Print(bytes, false); });
+    InstallServiceVectors(memory_);
 }
 
 Machine::~Machine() {
@@ -203,6 +215,7 @@ platform::TextStatus Machine::Save() {
 void Machine::RunPost() {
     const MachineTime now = clock_->Now();
     RunPostClock(chip_, biosData_, BiosSettingsOf(file_.settings.profile), now);
+    InstallServiceVectors(memory_);
     screen_.SetColour(platform::colour::lightGrey, platform::colour::black);
     screen_.Clear();
     dos_ = DosClock::Start([this](const platform::Registers& in) { return CallBios(in); },
@@ -276,7 +289,7 @@ platform::TextResult<MachineOutcome> Machine::FollowRestarts(const std::function
     std::function<int()> next = firstStart;
     for (;;) {
         try {
-            next();
+            outcome.errorLevel = next();
             outcome.kind = MachineOutcome::Kind::prompt;
             outcome.exitCode = lastExitCode_;
             if (platform::TextStatus saved = Save(); !saved) {

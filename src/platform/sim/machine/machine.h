@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/result.h"
@@ -58,6 +59,9 @@ struct MachineOutcome {
     // Of the last program start; when a restart followed it and no program
     // start came after, what that restart carried.
     int exitCode = 0;
+    // The error level the last command line left: the first one given, or
+    // after a restart the last line of AUTOEXEC.BAT.
+    int errorLevel = 0;
     int boots = 0;  // machine starts (POST) made
 };
 
@@ -113,6 +117,9 @@ public:
     RtcChip& chip() { return chip_; }
     BiosDataArea& biosData() { return biosData_; }
     SimFiles& files() { return files_; }
+    // What the x86 core logged (ports no part of the machine answers), in
+    // the order it happened.
+    const std::vector<std::string>& coreLog() const { return coreLog_; }
     const MachineSettings& settings() const { return file_.settings; }
     const MachineDirectory& directory() const { return directory_; }
     // The drive the machine boots from: A: with a diskette in it, else C:.
@@ -149,6 +156,8 @@ private:
     MachineMemory memory_;
     SimFiles files_;
     Lpt1Printer printer_;
+    std::vector<std::string> coreLog_;
+    ComHardware comHardware_;
     EnvironmentBlock commandEnvironment_;
     SimCommandInterpreter commands_;
     SimEnvironment baseEnvironment_;

@@ -58,6 +58,10 @@ public:
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
+    // Lets `duration` of the machine's own computing pass (the instructions
+    // of the x86 core): on virtual time the clock moves by it, on host time
+    // nothing (the host's computing takes what it takes).
+    virtual void Compute(MachineTime duration) = 0;
     // The host's calendar time, which a machine's saved state is stamped
     // with so that the chip can run on by the host time that passes until
     // the machine is opened again.
@@ -97,6 +101,7 @@ public:
     MachineTime Now() const override { return now_; }
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind kind) override;
+    void Compute(MachineTime duration) override { LetPass(duration); }
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }
@@ -117,6 +122,7 @@ public:
     // deadline, so that short waits do not add up their oversleeping.
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind) override {}
+    void Compute(MachineTime) override {}
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }

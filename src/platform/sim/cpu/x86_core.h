@@ -1,0 +1,187 @@
+// The simulated PC's x86 processor: a real-mode core (libx86emu) over the
+// machine's own memory and ports, with the machine's BIOS and DOS services
+// reached through the interrupt vector table.
+//
+// Memory: every instruction fetch, read and write goes to a `CoreMemory`, by
+// linear address (segment x 16 + offset, wrapping at 1 MB as on a processor
+// whose address line 20 is off). Ports: every IN and OUT goes to the
+// machine's `platform::Ports`, a byte at a time, so the core reaches whatever
+// the machine's port dispatch answers. A port the machine does not answer
+// reads what the dispatch gives (FFh on this machine) and is logged once.
+//
+// Interrupts: an INT instruction goes through the vector table at 0000:0000
+// as on the processor (flags, CS and IP pushed, IF and TF cleared, CS:IP from
+// the vector). The machine's own services live at fixed addresses in the ROM
+// segment: service entry F000:F100 + n serves interrupt n. A vector that
+// points there (the machine sets all 256 so, see `InstallServiceVectors`) is
+// served in C++ by the `InterruptServices` given to `Run`; a program that has
+// hooked a vector gets its own handler, which may chain to the old vector by
+// a far jump or PUSHF + far call and so reach the service entry too. When a
+// service has run, the core returns as IRET does, except that the carry and
+// zero flags are the ones the service left (as a BIOS returns with RETF 2).
+//
+// Machine time: each instruction takes a fixed 128 ns (the rate of an
+// emulator counting instructions with shift 7), spent on the machine clock
+// as the instructions run (`MachineClock::Compute`: virtual time moves by
+// it, host time runs by itself), so a program that polls a clock sees it
+// move and a run on virtual time is repeatable. Port accesses and services
+// cost what a platform call costs on top.
+//
+// The run ends when a service stops the program, at a jump to the reset
+// entry FFFF:0000, at HLT, at a processor fault (divide error, invalid
+// opcode, ...) or at the instruction limit (a program that runs away).
+// An exception thrown from inside a service or port access (the end of a
+// program start) passes through the emulator's C frames only as a stored
+// exception: the core stops and rethrows it from `Run`.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/sim/time/time_base.h"
+
+struct x86emu_s;
+
+namespace horvil::sim {
+
+// The machine's physical memory as the core reads and writes it: by linear
+// address, without a call gate (an access is part of its instruction).
+class CoreMemory {
+public:
+    virtual ~CoreMemory() = default;
+    virtual std::uint8_t ReadPhysical(std::uint32_t linear) = 0;
+    virtual void WritePhysical(std::uint32_t linear, std::uint8_t value) = 0;
+};
+
+// A `platform::Memory` seen as physical memory (each byte passes its gate).
+class PlatformMemoryBus final : public CoreMemory {
+public:
+    explicit PlatformMemoryBus(platform::Memory& memory) : memory_(memory) {}
+    std::uint8_t ReadPhysical(std::uint32_t linear) override;
+    void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
+
+private:
+    platform::Memory& memory_;
+};
+
+// The registers of a real-mode program.
+struct CpuRegisters {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    std::uint16_t si = 0, di = 0, bp = 0, sp = 0;
+    std::uint16_t cs = 0, ds = 0, es = 0, ss = 0;
+    std::uint16_t ip = 0;
+    std::uint16_t flags = 0x0002;
+};
+
+inline constexpr std::uint16_t kCpuCarryFlag = 0x0001;
+inline constexpr std::uint16_t kCpuZeroFlag = 0x0040;
+
+// Where the machine's own services stand: F000:F100 + the interrupt number.
+inline constexpr std::uint16_t kRomSegment = 0xF000;
+inline constexpr std::uint16_t kServiceEntryBase = 0xF100;
+constexpr platform::FarAddress ServiceEntry(std::uint8_t vector) {
+    return {kRomSegment, static_cast<std::uint16_t>(kServiceEntryBase + vector)};
+}
+// The processor's reset entry.
+inline constexpr platform::FarAddress kResetEntry{0xFFFF, 0x0000};
+
+// Points all 256 vectors of the table at the machine's service entries.
+void InstallServiceVectors(CoreMemory& memory);
+// The vector `vector` of the table, and setting it.
+platform::FarAddress ReadVector(CoreMemory& memory, std::uint8_t vector);
+void WriteVector(CoreMemory& memory, std::uint8_t vector, platform::FarAddress target);
+
+// "1000:0100".
+std::string AddressText(platform::FarAddress address);
+
+class X86Core;
+
+// The machine's services for the interrupts a program calls.
+class InterruptServices {
+public:
+    virtual ~InterruptServices() = default;
+    // Serves interrupt `vector`, called at `caller` (the address after the
+    // INT instruction, or the return address of a chained call), with the
+    // core's registers to read and change. False stops the program (the
+    // service said why to its owner); the core then returns from `Run`.
+    virtual bool Serve(std::uint8_t vector, platform::FarAddress caller, X86Core& core) = 0;
+};
+
+struct CoreSettings {
+    // A program that runs this many instructions (64 s of machine time) is
+    // stopped: one that polls a clock across a midnight needs a few seconds.
+    std::uint64_t instructionLimit = 500'000'000;
+    // The ports the machine answers; every other one is logged once.
+    std::function<bool(std::uint16_t port)> portAnswered;
+    // Where the core's log lines go (none: dropped).
+    std::function<void(const std::string& line)> log;
+};
+
+// Why `Run` returned.
+struct CoreEnd {
+    enum class Kind { stopped, reset, halted, fault, instructionLimit };
+    Kind kind = Kind::stopped;
+    platform::FarAddress where;  // the instruction at which it ended
+    std::string message;         // for halted, fault and instructionLimit
+};
+
+class X86Core {
+public:
+    X86Core(CoreMemory& memory, platform::Ports& ports, MachineClock& clock,
+            CoreSettings settings = {});
+    ~X86Core();
+    X86Core(const X86Core&) = delete;
+    X86Core& operator=(const X86Core&) = delete;
+
+    CpuRegisters Registers() const;
+    void SetRegisters(const CpuRegisters& registers);
+
+    // Runs from the registers as they stand until the program ends; the
+    // exceptions of a program start's end pass through.
+    CoreEnd Run(InterruptServices& services);
+
+    // Instructions run since the core was made.
+    std::uint64_t instructions() const { return instructions_; }
+    CoreMemory& memory() { return memory_; }
+
+    // Memory by segment and offset, as the program sees it.
+    std::uint8_t ReadByte(platform::FarAddress address);
+    void WriteByte(platform::FarAddress address, std::uint8_t value);
+    std::uint16_t ReadWord(platform::FarAddress address);
+    void WriteWord(platform::FarAddress address, std::uint16_t value);
+
+private:
+    static unsigned MemoryAccess(x86emu_s* emu, std::uint32_t address, std::uint32_t* value,
+                                 unsigned type);
+    static int Interrupt(x86emu_s* emu, std::uint8_t number, unsigned type);
+    static int BeforeInstruction(x86emu_s* emu);
+    static X86Core& Owner(x86emu_s* emu);
+
+    std::uint8_t PortIn(std::uint16_t port);
+    void PortOut(std::uint16_t port, std::uint8_t value);
+    bool Step();
+    void ServeAt(std::uint8_t vector);
+    void Stop(CoreEnd end);
+    void SpendInstructionTime();
+
+    CoreMemory& memory_;
+    platform::Ports& ports_;
+    MachineClock& clock_;
+    CoreSettings settings_;
+    x86emu_s* emu_;
+    InterruptServices* services_ = nullptr;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t runStart_ = 0;
+    std::uint32_t pendingNanoseconds_ = 0;
+    bool stopped_ = false;
+    CoreEnd end_;
+    std::exception_ptr failure_;
+    std::set<std::uint16_t> loggedPorts_;
+};
+
+}  // namespace horvil::sim
