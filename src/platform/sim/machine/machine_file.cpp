@@ -202,15 +202,20 @@ std::string MachineFileText(const MachineFile& file) {
     return out.str();
 }
 
-platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path) {
-    toml::table root;
-    try {
-        root = toml::parse_file(path.string());
-    } catch (const toml::parse_error& error) {
-        std::ostringstream out;
-        out << path.string() << ":" << error.source().begin.line << ": " << error.description();
-        return platform::ErrorText(out.str());
-    }
+namespace {
+
+// The error of a file that is not TOML: its name, the line and what is wrong.
+platform::TextResult<MachineFile> ParseErrorText(const std::string& source,
+                                                 const toml::parse_error& error) {
+    std::ostringstream out;
+    out << source << ":" << error.source().begin.line << ": " << error.description();
+    return platform::ErrorText(out.str());
+}
+
+// The settings and state of a parsed file, checked; `source` names the file
+// in an error.
+platform::TextResult<MachineFile> MachineFileOfTable(const toml::table& root,
+                                                     const std::string& source) {
     Reader reader(root);
     MachineFile file;
     MachineSettings& settings = file.settings;
@@ -342,9 +347,32 @@ platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& p
         reader.Fail("state", "is missing");
     }
     if (!reader.error().empty()) {
-        return platform::ErrorText(path.string() + ": " + reader.error());
+        return platform::ErrorText(source + ": " + reader.error());
     }
     return file;
+}
+
+}  // namespace
+
+platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path) {
+    toml::table root;
+    try {
+        root = toml::parse_file(path.string());
+    } catch (const toml::parse_error& error) {
+        return ParseErrorText(path.string(), error);
+    }
+    return MachineFileOfTable(root, path.string());
+}
+
+platform::TextResult<MachineFile> ParseMachineFileText(std::string_view text,
+                                                       const std::string& source) {
+    toml::table root;
+    try {
+        root = toml::parse(text, source);
+    } catch (const toml::parse_error& error) {
+        return ParseErrorText(source, error);
+    }
+    return MachineFileOfTable(root, source);
 }
 
 platform::TextStatus WriteMachineFile(const std::filesystem::path& path, const MachineFile& file) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 
@@ -57,6 +58,10 @@ struct MachineFile {
 
 // Reads and checks machine.toml; an error is one line that names the setting.
 platform::TextResult<MachineFile> ReadMachineFile(const std::filesystem::path& path);
+// Reads and checks the text of a machine file; `source` names it in an error,
+// as the path does for ReadMachineFile.
+platform::TextResult<MachineFile> ParseMachineFileText(std::string_view text,
+                                                       const std::string& source);
 // The file's text.
 std::string MachineFileText(const MachineFile& file);
 // Writes machine.toml whole (temporary file, flush, rename); on a failure the
