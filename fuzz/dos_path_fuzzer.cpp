@@ -11,7 +11,8 @@
 // byte counts modulo ten.
 //
 // The scratch tree is made once per process, in a temporary folder that is
-// removed at the end; the drives' content is laid out afresh for each input.
+// removed at the end; the drives' content is laid out afresh for each input
+// after one that may have changed it.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -63,12 +64,15 @@ public:
     ScratchTree(const ScratchTree&) = delete;
     ScratchTree& operator=(const ScratchTree&) = delete;
 
+    // Whether the last input may have changed the drives.
+    bool changed = true;
+
     fs::path Outside() const { return root_ / "outside"; }
     fs::path DriveC() const { return root_ / "drives" / "C"; }
     fs::path DriveD() const { return root_ / "drives" / "D"; }
 
     // The drives as every input finds them.
-    void LayOut() const {
+    void LayOut() {
         std::error_code ignored;
         fs::remove_all(root_ / "drives", ignored);
         fs::create_directories(DriveC() / "Y2K" / "Data");
@@ -94,8 +98,8 @@ private:
     fs::path root_;
 };
 
-const ScratchTree& Scratch() {
-    static const ScratchTree tree;
+ScratchTree& Scratch() {
+    static ScratchTree tree;
     return tree;
 }
 
@@ -147,9 +151,11 @@ void OpenAndRead(sim::SimFiles& files, std::string_view path, OpenMode mode) {
     platform::IgnoreResult(files.Close(handle.value()));
 }
 
-void Operate(sim::SimFiles& files, char operation, std::string_view path) {
+// Carries out one operation; true when it may have changed the drives.
+bool Operate(sim::SimFiles& files, char operation, std::string_view path) {
     const char drive = path.empty() ? '\0' : path.front();
-    switch (static_cast<unsigned char>(operation - '0') % 10) {
+    const int number = static_cast<unsigned char>(operation - '0') % 10;
+    switch (number) {
         case 0:
             OpenAndRead(files, path, OpenMode::input);
             break;
@@ -186,6 +192,7 @@ void Operate(sim::SimFiles& files, char operation, std::string_view path) {
             break;
         }
     }
+    return (number >= 1 && number <= 4) || number >= 8;
 }
 
 }  // namespace
@@ -193,8 +200,11 @@ void Operate(sim::SimFiles& files, char operation, std::string_view path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace horvil;
-    const ScratchTree& scratch = Scratch();
-    scratch.LayOut();
+    ScratchTree& scratch = Scratch();
+    if (scratch.changed) {
+        scratch.LayOut();
+        scratch.changed = false;
+    }
     std::string_view input(reinterpret_cast<const char*>(data), size);
 
     testing::FakeGate gate;
@@ -213,7 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string_view path = line.substr(1);
         CheckDosLevel(path);
-        Operate(files, line.front(), path);
+        if (Operate(files, line.front(), path)) {
+            scratch.changed = true;
+        }
     }
     files.CloseAll();
     if (!scratch.OutsideUntouched()) {

@@ -309,8 +309,17 @@ platform::TextResult<MachineFile> MachineFileOfTable(const toml::table& root,
             saved.machineTime = MachineTime(*value);
         }
         if (auto value = reader.Integer(*state, "state", "savedAt")) {
-            saved.savedAt =
-                std::chrono::system_clock::time_point(std::chrono::microseconds(*value));
+            // The host clock counts finer than microseconds: a time it cannot
+            // hold (before 1677 or after 2262) is refused.
+            constexpr std::int64_t kLatest = std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::system_clock::duration::max())
+                                                 .count();
+            if (*value < -kLatest || *value > kLatest) {
+                reader.Fail("state.savedAt", "is out of range");
+            } else {
+                saved.savedAt =
+                    std::chrono::system_clock::time_point(std::chrono::microseconds(*value));
+            }
         }
         if (auto value = reader.String(*state, "state", "cmos", true)) {
             if (!ParseHex(*value, saved.chip.registers)) {
