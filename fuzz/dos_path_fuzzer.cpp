@@ -10,9 +10,9 @@
 // path's first byte for both), 8 delete, 9 rename ("FROM|TO"); any other
 // byte counts modulo ten.
 //
-// The scratch tree is made once per process, in a temporary folder that is
-// removed at the end; the drives' content is laid out afresh for each input
-// after one that may have changed it.
+// The scratch tree is made once per process, in a temporary folder (in
+// /dev/shm when there is one) that is removed at the end; the drives' content
+// is laid out afresh for each input after one that may have changed it.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -48,8 +48,11 @@ void WriteHostFile(const fs::path& path, std::string_view bytes) {
 class ScratchTree {
 public:
     ScratchTree() {
-        char pattern[] = "/tmp/horvil-fuzz-paths-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        // In memory where the host has a memory file system: every input
+        // writes, deletes and makes durable, which a disk makes slow.
+        std::string pattern = (fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+                              std::string("/horvil-fuzz-paths-XXXXXX");
+        const char* made = ::mkdtemp(pattern.data());
         if (made == nullptr) {
             std::abort();
         }
@@ -85,16 +88,24 @@ public:
         fs::create_symlink(Outside() / "Secret.Txt", DriveC() / "Secret.Txt");
     }
 
-    // Whether the folder beside the drives holds what it held at the start.
+    // Whether everything but the drives' own folders holds what it held at
+    // the start: nothing was written beside a drive or beside the drives.
     bool OutsideUntouched() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Outside())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names == std::vector<std::string>{"Secret.Txt"};
+        return NamesIn(root_) == std::vector<std::string>{"drives", "outside"} &&
+               NamesIn(root_ / "drives") == std::vector<std::string>{"C", "D"} &&
+               NamesIn(Outside()) == std::vector<std::string>{"Secret.Txt"};
     }
 
 private:
+    static std::vector<std::string> NamesIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path root_;
 };
 
