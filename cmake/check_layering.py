@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The layering of the tree: which part may include which.
 
-Reads every #include of the C++ files under src/, scenarios/, bench/ and
-tests-e2e/, finds the file of the tree it names, and reports each include
+Reads every #include of the C++ files under src/, scenarios/, bench/,
+tests-e2e/ and fuzz/, finds the file of the tree it names, and reports each include
 that points a forbidden way, as FILE:LINE: the include and the rule it
 breaks. The parts and their allowed arrows are the tables below; the build's
 include roots enforce the same arrows for what each target links.
@@ -17,7 +17,7 @@ import sys
 from dataclasses import dataclass
 
 # The folders that hold C++ files, and the C++ files' endings.
-SOURCE_ROOTS = ["src", "scenarios", "bench", "tests-e2e"]
+SOURCE_ROOTS = ["src", "scenarios", "bench", "tests-e2e", "fuzz"]
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
 
 # The root that includes are written from ("platform/sim/chip/rtc_chip.h").
@@ -65,6 +65,7 @@ PART_OF_FOLDER = {
     "scenarios": "scenarios",
     "bench": "bench",
     "tests-e2e": "tests-e2e",
+    "fuzz": "fuzz",
 }
 
 # The parts that each part may include; every other arrow is forbidden.
@@ -87,10 +88,12 @@ MAY_INCLUDE = {
     "testing/system": ["platform", *SYSTEM, "fakes", "testing/system"],
     "testing/programs": ["testing/programs"],
     "testing/term": ["platform", "term", "fakes", "testing/term"],
-    # Whole runs, benchmarks and end-to-end tests: everything and their own.
+    # Whole runs, benchmarks, end-to-end tests and the fuzzing harnesses:
+    # everything and their own.
     "scenarios": [*PRODUCT, *TESTING, "scenarios"],
     "bench": [*PRODUCT, *TESTING, "bench"],
     "tests-e2e": [*PRODUCT, *TESTING, "tests-e2e"],
+    "fuzz": [*PRODUCT, *TESTING, "fuzz"],
 }
 
 # A unit test (*_unittest.cpp) keeps to its folder's rule and may also
