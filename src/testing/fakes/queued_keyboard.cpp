@@ -2,8 +2,12 @@
 
 namespace horvil::testing {
 
-std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
+std::optional<platform::KeyPress> QueuedKeyboard::DoPoll(platform::KeyRead read) {
     ++polls_;
+    if (read == platform::KeyRead::awaited) {
+        ++awaitedPolls_;
+    }
+    lastRead_ = read;
     if (queue_.empty() && !fed_.empty()) {
         Push(fed_.front(), 1);
         fed_.pop_front();
