@@ -13,8 +13,10 @@
 //   runs as each is handed over, while the program waits for it.
 // A hook runs on every poll. Polls are counted by kind, so a test can tell a
 // program that waits for a key from one that only looks for one during a
-// timed wait. A program that polls an empty keyboard for too long (either
-// kind) ends the test with `KeyboardExhausted` instead of hanging.
+// timed wait. A program that waits for a key on an empty keyboard for too
+// long ends the test with `KeyboardExhausted` instead of hanging; a timed
+// wait, which needs no key, may poll far longer first (as the headless
+// machine lets it poll as long as it likes).
 //
 // What it leaves out: the machine's keys arrive on machine time (a key
 // script's 50 ms a key), here they arrive by polls; there is no key script
@@ -90,8 +92,10 @@ public:
     std::size_t left() const { return queue_.size() + fed_.size(); }
     // Called at the start of every poll with the poll's number (from 1).
     std::function<void(int poll)> onPoll;
-    // Consecutive polls with an empty buffer before KeyboardExhausted.
+    // Consecutive polls with an empty buffer before KeyboardExhausted: waits
+    // for a key, and polls of a timed wait.
     int emptyPollLimit = 100000;
+    int emptyPolledLimit = 10000000;
 
 protected:
     std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override;
@@ -111,6 +115,7 @@ private:
     int awaitedPolls_ = 0;
     std::optional<platform::KeyRead> lastRead_;
     int emptyPolls_ = 0;
+    int emptyPolled_ = 0;
 };
 
 }  // namespace horvil::testing
