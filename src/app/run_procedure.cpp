@@ -11,6 +11,7 @@
 #include "app/system_runner.h"
 #include "app/terminal_front_end.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/screen_dump.h"
 
 namespace horvil::app {
 
@@ -59,15 +60,17 @@ MachineRun RunOnMachine(const PcCommand& command) {
     const RunSettings& run = command.run;
     const bool headless = run.headless || !::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO);
 
-    headless::KeyScript script;
+    // Without --keys nobody gives a key: the run stops at its first wait
+    // for one.
+    headless::ScriptPlayer player;
     if (run.keysFile) {
-        script = headless::ReadKeyScriptFile(*run.keysFile);
+        headless::KeyScript script = headless::ReadKeyScriptFile(*run.keysFile);
         if (!script.ok()) {
             return Refused(exitcode::commandLine,
                            "key script " + *run.keysFile + ":\n" + FormatScriptErrors(script));
         }
+        player = headless::ScriptPlayer(std::move(script));
     }
-    headless::ScriptPlayer player(std::move(script));
 
     std::unique_ptr<term::Terminal> terminal;
     if (!headless) {
@@ -127,6 +130,15 @@ MachineRun RunOnMachine(const PcCommand& command) {
         keepTones();
         result.exitStatus = exitcode::scriptFailed;
         result.errors = headless::FormatScriptFailure(failure, machine.screen());
+        if (failure.withoutScript && screenFile) {
+            // The screen file of a run that stopped for want of a script
+            // says so below the screen where the program waits.
+            if (const platform::TextStatus written =
+                    headless::WriteScreenDump(machine.screen(), *screenFile, failure.message);
+                !written) {
+                result.errors += "horvil-pc: " + written.error().text() + "\n";
+            }
+        }
         if (!saved) {
             // The script's failure is the command's; the lost state is told too.
             result.errors += "horvil-pc: " + saved.error().text() + "\n";

@@ -7,10 +7,12 @@
 #include "options/command_line_scan.h"
 #include "options/option_flags.h"
 #include "options/quick_help.h"
+#include "options/working_location.h"
 #include "run/run_log.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
+#include "y2k/restart_test.h"
 
 namespace horvil {
 
@@ -22,6 +24,25 @@ constexpr std::string_view kCommandFileUnreadable = "Could not open command file
 
 bool Contains(std::string_view text, char c) {
     return text.find(c) != std::string_view::npos;
+}
+
+// Whether this start comes from the generated Autoexec.bat of a restart that
+// is still in progress: the restart marker is set, and the restart's
+// transfer file is in the current directory or the generated file is on
+// the run drive.
+bool RestartInProgress(platform::Pc& pc) {
+    if (pc.environment.Get(kRestartMarkerName).value_or("") != "TRUE") {
+        return false;
+    }
+    if (FileExists(pc, kTransferFileName)) {
+        return true;
+    }
+    const std::string runDrive(CurrentDriveName(pc) == kDisketteRunDrive ? kDisketteRunDrive
+                                                                         : kFixedDiskRunDrive);
+    RunLocations names;
+    names.runDrive = runDrive;
+    SetAutoexecNames(names);
+    return FileExists(pc, names.autoexecPath) && IsOwnTempFile(pc, names.autoexecPath);
 }
 
 }  // namespace
@@ -46,9 +67,17 @@ void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locati
     const bool lineHasHelpOrForce = Contains(lineOptions, 'H') || Contains(lineOptions, 'F');
     const bool lineHasCleanUp = Contains(lineOptions, 'K');
 
-    const bool helpAsked = (locations.commandLine.empty() && !commandFileExists) ||
-                           Contains(lineOptions, '?') ||
-                           (lineOptions == "F" && reportNames.Count() == 0);
+    const bool noOptions = locations.commandLine.empty() && !commandFileExists;
+    // A generated Autoexec.bat that starts the program without options
+    // (one written before it carried the run's options, or a command file
+    // gone since) would show the quick help at every boot: the start puts
+    // the machine back as a clean-up start does instead.
+    if (noOptions && RestartInProgress(pc)) {
+        options.cleanUpMode = true;
+        return;
+    }
+    const bool helpAsked =
+        noOptions || Contains(lineOptions, '?') || (lineOptions == "F" && reportNames.Count() == 0);
     if (helpAsked) {
         options.helpOnly = true;
         ResetScreen(pc);

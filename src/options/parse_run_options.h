@@ -23,7 +23,11 @@ std::string CommandLineFromTail(std::string_view tail);
 // without a command file, "?" in an option group, or "/F" alone) shows the
 // quick help screen and ends the program with 0; a command line that cannot
 // be used ends it with its message and kCommandLineErrorExit. With H set the
-// combination is not checked: the caller shows the documentation.
+// combination is not checked: the caller shows the documentation. An empty
+// command line without a command file that finds a restart in progress (the
+// restart marker set, and the transfer file in the current directory or a
+// generated Autoexec.bat on the run drive) sets clean-up mode alone: the
+// start puts the machine back instead of showing the quick help.
 void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locations,
                      ReportFileNames& reportNames);
 

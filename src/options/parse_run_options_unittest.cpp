@@ -505,5 +505,74 @@ TEST(ParseRunOptionsTest, TailIsTakenUpToTheCarriageReturn) {
     EXPECT_EQ(CommandLineFromTail(" a  b "), "A  B ");
 }
 
+// A start with no options that the generated Autoexec.bat of a restart made:
+// with the restart still in progress the start is a clean-up start; without
+// any trace of one, the quick help as for every start without options.
+TEST(ParseRunOptionsTest, NoOptionsDuringARestartMakeACleanUpStart) {
+    constexpr std::string_view kGenerated =
+        "@Rem Horvil created this temporary file.\r\nHorvil.exe \r\n";
+    struct Case {
+        const char* name;
+        const char* marker;        // Y2KXORG, nullptr for none
+        const char* transferFile;  // in C:\Y2K, the current directory
+        const char* autoexec;      // C:\Autoexec.Bat
+        const char* tail;
+        bool cleanUp;
+    };
+    const Case cases[] = {
+        {"marker and transfer file", "TRUE", "\"1\",\"/CX\"\r\n", nullptr, "", true},
+        {"marker and generated autoexec", "TRUE", nullptr, kGenerated.data(), "", true},
+        {"marker alone", "TRUE", nullptr, nullptr, "", false},
+        {"marker and the machine's own autoexec", "TRUE", nullptr, "PATH C:\\DOS\r\n", "", false},
+        {"marker not TRUE", "FALSE", "\"1\"\r\n", kGenerated.data(), "", false},
+        {"no marker", nullptr, "\"1\"\r\n", kGenerated.data(), "", false},
+        {"blanks only", "TRUE", "\"1\"\r\n", kGenerated.data(), "   ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start start(c.tail, std::nullopt);
+        if (c.marker != nullptr) {
+            start.fake.environment.Set("Y2KXORG", c.marker);
+        }
+        if (c.transferFile != nullptr) {
+            start.fake.files.Put("C:\\Y2K\\~Y2KDat.Tmp", c.transferFile);
+        }
+        if (c.autoexec != nullptr) {
+            start.fake.files.Put("C:\\Autoexec.Bat", c.autoexec);
+        }
+        const std::vector<std::string> before = start.fake.files.Paths();
+
+        const std::optional<int> exitCode = start.Parse();
+
+        if (c.cleanUp) {
+            EXPECT_EQ(exitCode, std::nullopt);
+            EXPECT_EQ(start.options, RunOptions{.cleanUpMode = true});
+            EXPECT_EQ(TrimmedRow(start.fake, 1), "");
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(start.options, RunOptions{.helpOnly = true});
+            EXPECT_NE(start.fake.screen.RowText(1).find("Quick Help Screen"), std::string::npos);
+        }
+        // Reading the options changes nothing on disk.
+        EXPECT_EQ(start.fake.files.Paths(), before);
+        EXPECT_EQ(start.fake.files.openHandles(), 0u);
+    }
+}
+
+// The restart's traces lift nothing else: options on the line, or a command
+// file, are read as always.
+TEST(ParseRunOptionsTest, OptionsDuringARestartAreReadAsAlways) {
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "command file" : "command line");
+        Start start(fromFile ? "" : " /CX",
+                    fromFile ? std::optional<std::string>("/CX\r\n") : std::nullopt);
+        start.fake.environment.Set("Y2KXORG", "TRUE");
+        start.fake.files.Put("C:\\Y2K\\~Y2KDat.Tmp", "\"1\"\r\n");
+        EXPECT_EQ(start.Parse(), std::nullopt);
+        EXPECT_EQ(start.options, (RunOptions{.fixedDiskRun = true, .extraReboot = true}));
+        EXPECT_EQ(start.locations.commandLine, "/CX");
+    }
+}
+
 }  // namespace
 }  // namespace horvil

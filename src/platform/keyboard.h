@@ -1,4 +1,7 @@
-// The keyboard, read without waiting.
+// The keyboard, read without waiting. Each read says whether the program
+// waits for a key there or only looks for one while it waits for something
+// else, so that a keyboard with nobody at it can tell a program that needs a
+// key from one that merely lets a key stop a timed wait.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,16 @@ inline constexpr std::uint8_t escape = 0x1B;
 inline constexpr std::uint8_t space = 0x20;
 }  // namespace ascii
 
+// Why the program looks at the keyboard.
+enum class KeyRead : std::uint8_t {
+    // It waits for a key and goes on only when one comes (a question, a
+    // menu, a field being typed, emptying the buffer before such a wait).
+    awaited,
+    // It takes a key when there is one while it waits for a time or a clock
+    // (a rollover wait that Escape may stop); no key is needed.
+    polled,
+};
+
 class Keyboard {
 public:
     explicit Keyboard(CallGate& gate) : gate_(gate) {}
@@ -56,13 +69,13 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     // The next key waiting in the buffer, taken from it; nothing when none.
-    std::optional<KeyPress> Poll() {
+    std::optional<KeyPress> Poll(KeyRead read = KeyRead::awaited) {
         gate_.Enter(CallKind::keyboardPoll);
-        return DoPoll();
+        return DoPoll(read);
     }
 
 protected:
-    virtual std::optional<KeyPress> DoPoll() = 0;
+    virtual std::optional<KeyPress> DoPoll(KeyRead read) = 0;
 
 private:
     CallGate& gate_;

@@ -11,6 +11,7 @@
 #include "platform/result.h"
 #include "records/cleanup_message.h"
 #include "records/report.h"
+#include "records/site_settings.h"
 #include "records/whole_file.h"
 #include "run/unexpected_failure.h"
 #include "screen/file_checks.h"
@@ -36,6 +37,7 @@ constexpr std::string_view kCopyRecordName = "~Y2KCopy.Tmp";
 // One of the program's companion files.
 struct CompanionFile {
     std::string name;
+    // What a clean-up start shows when it deletes a copy; empty: nothing.
     std::string deletionMessage;
     int copyRow = 0;  // where the copy command's output starts
 };
@@ -44,6 +46,10 @@ struct CompanionFile {
 std::vector<CompanionFile> CompanionFiles() {
     std::vector<CompanionFile> files = {
         {ProductFileName(".exe"), "Deleted local copy of program file", 10},
+        // The site settings go along: the report of the start after the
+        // restart reads them in its own home location, the copies. Their
+        // copy goes without a message of its own.
+        {std::string(kSiteSettingsName), "", 11},
         {std::string(kCommandFileName), "Deleted local copy of command file", 12},
         {FullDocumentName(), "Deleted local copy of program documentation", 13},
         {std::string(kCategoryDocumentName), "Deleted local copy of category documentation", 14},
@@ -105,7 +111,7 @@ bool DeleteIfPresent(Run& run, const std::string& path) {
 }
 
 void DeleteAndTell(Run& run, const std::string& path, std::string_view message) {
-    if (DeleteIfPresent(run, path)) {
+    if (DeleteIfPresent(run, path) && !message.empty()) {
         ShowCleanUpMessage(run, message);
     }
 }

@@ -64,8 +64,8 @@ protected:
         }
     }
     static std::vector<std::string> CompanionNames() {
-        std::vector<std::string> names = {"Horvil.exe", "Y2Kmd.Dat", "Horvil.Doc", "Y2Kat.Doc",
-                                          "Special.Doc"};
+        std::vector<std::string> names = {"Horvil.exe", "Horvil.Ini", "Y2Kmd.Dat",
+                                          "Horvil.Doc", "Y2Kat.Doc",  "Special.Doc"};
         for (int n = 1; n <= 6; ++n) {
             names.push_back("Y2Kat" + std::to_string(n) + ".Dat");
         }
@@ -158,23 +158,27 @@ TEST_F(Migration, BackUpOnADisketteRunUsesDriveA) {
 
 TEST_F(Migration, CopiesFromHomeToTheWorkingDirectoryWithOneCommandEach) {
     fake.files.Put("D:\\NET\\Y2K\\Horvil.exe", "program");
+    fake.files.Put("D:\\NET\\Y2K\\Horvil.Ini", "Provider=P\r\nSite=S\r\n");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat.Doc", "categories");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat3.Dat", "category 3");
     ASSERT_TRUE(CopyProgramFiles(run).ok());
     const std::vector<std::string> expected = {
         "Copy D:\\NET\\Y2K\\Horvil.exe C:\\TEMP",
+        "Copy D:\\NET\\Y2K\\Horvil.Ini C:\\TEMP",
         "Copy D:\\NET\\Y2K\\Y2Kat.Doc C:\\TEMP",
         "Copy D:\\NET\\Y2K\\Y2Kat3.Dat C:\\TEMP",
     };
     EXPECT_EQ(fake.commands.lines(), expected);
-    ASSERT_EQ(cursorAtCopy.size(), 3u);
+    ASSERT_EQ(cursorAtCopy.size(), 4u);
     EXPECT_EQ(cursorAtCopy[0].row, 10);
-    EXPECT_EQ(cursorAtCopy[1].row, 14);
-    EXPECT_EQ(cursorAtCopy[2].row, 18);
+    EXPECT_EQ(cursorAtCopy[1].row, 11);
+    EXPECT_EQ(cursorAtCopy[2].row, 14);
+    EXPECT_EQ(cursorAtCopy[3].row, 18);
     for (const Cursor& cursor : cursorAtCopy) {
         EXPECT_EQ(cursor.column, 8);
     }
     EXPECT_EQ(fake.files.Content("C:\\TEMP\\Y2Kat3.Dat"), "category 3");
+    EXPECT_EQ(fake.files.Content("C:\\TEMP\\Horvil.Ini"), "Provider=P\r\nSite=S\r\n");
     EXPECT_EQ(fake.screen.RowBytes(6).substr(6, 35), "            Now Copying            ");
     EXPECT_EQ(fake.screen.RowBytes(7).substr(6, 35), "          Temporary Files          ");
     EXPECT_EQ(platform::BackgroundOf(fake.screen.ReadCell(6, 7).attribute),
@@ -218,6 +222,7 @@ TEST_F(Migration, AnOrdinaryFirstRunFromItsHomeDeletesNothing) {
 // working location.
 TEST_F(Migration, AfterARestartFromTheCopiesOnlyWhatWasCopiedIsDeleted) {
     fake.files.Put("D:\\NET\\Y2K\\Horvil.exe", "program");
+    fake.files.Put("D:\\NET\\Y2K\\Horvil.Ini", "Site=S\r\n");
     fake.files.Put("D:\\NET\\Y2K\\Y2Kat1.Dat", "category 1");
     ASSERT_TRUE(CopyProgramFiles(run).ok());
     fake.files.Put("C:\\TEMP\\Special.Doc", "put there by the site");
@@ -241,6 +246,7 @@ TEST_F(Migration, AfterARestartFromTheCopiesOnlyWhatWasCopiedIsDeleted) {
         EXPECT_EQ(machine.files.Content("C:\\TEMP\\Special.Doc"), "put there by the site");
         EXPECT_TRUE(machine.files.Exists("D:\\NET\\Y2K\\Horvil.exe"));
         const std::vector<std::string> left = {"C:\\TEMP\\Special.Doc", "D:\\NET\\Y2K\\Horvil.exe",
+                                               "D:\\NET\\Y2K\\Horvil.Ini",
                                                "D:\\NET\\Y2K\\Y2Kat1.Dat"};
         EXPECT_EQ(machine.files.Paths(), left);
     }

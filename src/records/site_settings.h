@@ -1,6 +1,8 @@
 // The installation's two settings that the test report prints: the test
 // provider's name and the testing site's name, read from "Horvil.Ini" in the
-// program's home location ("Provider=" and "Site=" lines).
+// program's home location ("Provider=" and "Site=" lines). A run that
+// migrates takes the file along with the program's other files, so the start
+// after its restart reads the same settings from the copies.
 #pragma once
 
 #include <string>

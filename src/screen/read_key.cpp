@@ -15,14 +15,15 @@ std::string KeyCodeText(const platform::KeyPress& key) {
 
 std::string ReadKey(platform::Pc& pc, RunStatus& status, const ClockStamp& stamp,
                     const RunOptions& /*options*/) {
-    // Only a key pressed after the call counts.
-    while (pc.keyboard.Poll()) {
+    // Only a key pressed after the call counts. Emptying the buffer is part
+    // of the wait for the key: the prompt is shown, and nothing else goes on.
+    while (pc.keyboard.Poll(platform::KeyRead::awaited)) {
     }
     for (;;) {
         if (status.gridShown) {
             ShowClockValues(pc, stamp);
         }
-        if (const auto key = pc.keyboard.Poll()) {
+        if (const auto key = pc.keyboard.Poll(platform::KeyRead::awaited)) {
             return KeyCodeText(*key);
         }
     }

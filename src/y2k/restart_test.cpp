@@ -29,10 +29,11 @@ bool NearMidnight(platform::Pc& pc) {
 }
 
 // One turn of a wait loop: the clocks shown, the keyboard read without
-// waiting; true (and `waitAborted` set) when the key was Escape.
+// waiting (the wait needs no key); true (and `waitAborted` set) when the key
+// was Escape.
 bool EscapePressed(Run& run) {
     ShowClockValues(run.pc, run.actualTime);
-    const auto key = run.pc.keyboard.Poll();
+    const auto key = run.pc.keyboard.Poll(platform::KeyRead::polled);
     if (key && KeyCodeText(*key) == keycode::escape) {
         run.waitAborted = true;
         return true;

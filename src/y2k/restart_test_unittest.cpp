@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,7 @@ protected:
 
         fake.keyboard.onPoll = [this](int /*poll*/) {
             const std::string status = testing::StatusText(fake);
+            readsByStatus[status].insert(*fake.keyboard.lastRead());
             if (status == "Initial date and time restored" && chipAtRestoredMessage.empty()) {
                 chipAtRestoredMessage = ChipText();
             }
@@ -148,6 +151,8 @@ protected:
     TickingChip chip;
     std::string escapeAt = "none";
     std::string chipAtRestoredMessage;
+    // The kinds of keyboard read made while the status box showed a text.
+    std::map<std::string, std::set<platform::KeyRead>> readsByStatus;
 };
 
 TEST_F(RestartTestRun, SavesTheRecordLetsTheChipRollAgainAndRestarts) {
@@ -203,6 +208,29 @@ TEST_F(RestartTestRun, NearMidnightWaitsUntilAfterMidnightBeforeSavingTheRecord)
     // Nothing was set before the record was saved.
     ASSERT_FALSE(ClockSettings().empty());
     EXPECT_EQ(ClockSettings().front(), "DOS time 23:59:55");
+}
+
+// The waits for a time only poll the keyboard for Escape: nobody need press
+// a key there. The questions wait for one.
+TEST_F(RestartTestRun, TheTimedWaitsOnlyPollAndTheQuestionsWaitForAKey) {
+    SetActualTime(1999, 6, 30, 23, 52, 0);
+    ShowStatusBox(fake.pc(), "Too close to midnight for reboot test.  Wait");
+    ASSERT_EQ(Outcome(), "restart");
+    using platform::KeyRead;
+    const std::set<KeyRead> polled = {KeyRead::polled};
+    for (const char* wait :
+         {"Too close to midnight for reboot test.  Wait",
+          "Waiting for the Year 2000 again.  Five seconds.", "Waiting for five more seconds."}) {
+        EXPECT_EQ(readsByStatus[wait], polled) << wait;
+    }
+    bool questionWaited = false;
+    for (const auto& [status, reads] : readsByStatus) {
+        if (status.starts_with("Make sure")) {
+            questionWaited = true;
+            EXPECT_EQ(reads, std::set<KeyRead>{KeyRead::awaited}) << status;
+        }
+    }
+    EXPECT_TRUE(questionWaited);
 }
 
 TEST_F(RestartTestRun, EscapeWhileWaitingForMidnightEndsTheRunIncomplete) {

@@ -47,11 +47,11 @@ std::string LastTwo(const std::string& text) {
     return text.size() <= 2 ? text : text.substr(text.size() - 2);
 }
 
-// One pass of a wait loop: the clocks shown, a waiting key taken. True when
-// the key was Escape; any other key is dropped.
+// One pass of a wait loop: the clocks shown, a waiting key taken (the wait
+// needs none). True when the key was Escape; any other key is dropped.
 bool ShowClocksAndTakeEscape(Run& run) {
     ShowClockValues(run.pc, run.actualTime);
-    const std::optional<platform::KeyPress> key = run.pc.keyboard.Poll();
+    const std::optional<platform::KeyPress> key = run.pc.keyboard.Poll(platform::KeyRead::polled);
     return key && KeyCodeText(*key) == keycode::escape;
 }
 

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "screen/clock_display.h"
 #include "testing/system/layered_test_run.h"
+#include "testing/system/scripted_answers.h"
 #include "y2k/century_tests.h"
 
 namespace horvil {
@@ -310,6 +313,28 @@ TEST(RolloverTests, EscapeAtTheLeapDayQuestionSkipsColumn60) {
     EXPECT_EQ(t.Cell(18, 55), "    ");
     EXPECT_TRUE(t.run.status.testsIncomplete);
     EXPECT_EQ(t.Messages().at(1), "Skipping Y2K Leap Day rollover tests");
+}
+
+// The waits for midnight and for five more seconds only poll the keyboard
+// for Escape: they need no key. The question before them waits for one.
+TEST(RolloverTests, TheWaitsOnlyPollTheKeyboardAndTheQuestionWaitsForAKey) {
+    LayeredTestRun t(kSpring1999, {});
+    auto& keyboard = t.machine.fake.keyboard;
+    std::map<std::string, std::set<platform::KeyRead>> readsByStatus;
+    const auto answer = keyboard.onPoll;
+    keyboard.onPoll = [&](int poll) {
+        readsByStatus[testing::StatusText(t.machine.fake)].insert(*keyboard.lastRead());
+        answer(poll);
+    };
+    RunRolloverTest(t.run, 1);
+
+    using platform::KeyRead;
+    for (const char* wait :
+         {"Waiting for the Year 2000.  Five seconds.", "Waiting for five more seconds"}) {
+        EXPECT_EQ(readsByStatus[wait], std::set<KeyRead>{KeyRead::polled}) << wait;
+    }
+    EXPECT_EQ(readsByStatus["Ready to test for proper Y2K midnight rollover"],
+              std::set<KeyRead>{KeyRead::awaited});
 }
 
 TEST(RolloverTests, EscapeWhileWaitingForFiveMoreSecondsStillCompletesTheRollover) {

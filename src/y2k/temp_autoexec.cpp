@@ -24,10 +24,14 @@ struct AutoexecVariant {
     bool fromWorkingLocation = false;  // lines 5 and 6 name the working location
     bool setsRestartMarker = false;    // "Set Y2KXORG=TRUE"
     int fillerLines = 0;
-    bool passesCommandLine = false;  // the command line and " -FB"
+    // " -FB" after the command line: the start after the restart is the run
+    // after the restart test. Every variant passes the run's command line,
+    // so the start after the restart goes on with the run's own options.
+    bool marksRestartRun = false;
 };
 
-// Variants 1 to 4; index 0 unused.
+// Variants 1 to 4; index 0 unused. 1 and 3 are the restart before testing
+// that option X asks for, 2 and 4 the restart test's.
 constexpr AutoexecVariant kVariants[] = {
     {},
     {true, true, 206, false},
@@ -102,9 +106,9 @@ platform::TextStatus WriteTempAutoexec(Run& run, int variant) {
     for (int i = 0; i < form.fillerLines; ++i) {
         AddLine(content, filler);
     }
-    std::string programLine = std::string(kProductName) + ".exe ";
-    if (form.passesCommandLine) {
-        programLine += locations.commandLine + " -FB";
+    std::string programLine = std::string(kProductName) + ".exe " + locations.commandLine;
+    if (form.marksRestartRun) {
+        programLine += " -FB";
     }
     AddLine(content, programLine);
 

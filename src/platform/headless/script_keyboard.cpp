@@ -1,5 +1,6 @@
 #include "platform/headless/script_keyboard.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace horvil::headless {
@@ -34,11 +35,57 @@ bool RowShows(const platform::TextBuffer& screen, int row, const std::u32string&
     return false;
 }
 
+// Frame, shade and block characters of code page 437: the edges of a box.
+bool IsFrameCharacter(std::uint8_t character) {
+    return character >= 0xB0 && character <= 0xDF;
+}
+
+// The text the program waits at: on the cursor's row, the run of cells
+// around the character before the cursor (the end of the row above when the
+// cursor stands at its start) up to the frame characters on either side,
+// without its outer blanks.
+std::string PromptAt(const platform::TextBuffer& screen) {
+    int row = screen.row();
+    int column = screen.column() - 1;
+    if (column < 1) {
+        row = std::max(1, row - 1);
+        column = platform::kScreenColumns;
+    }
+    const std::string cells = screen.RowBytes(row);
+    auto isText = [&](int at) {
+        return !IsFrameCharacter(
+            static_cast<std::uint8_t>(cells[static_cast<std::size_t>(at - 1)]));
+    };
+    int first = column;
+    while (first > 1 && isText(first - 1)) {
+        --first;
+    }
+    int last = column;
+    while (last < platform::kScreenColumns && isText(last + 1)) {
+        ++last;
+    }
+    std::string text;
+    if (isText(column)) {
+        for (int at = first; at <= last; ++at) {
+            text += platform::Cp437ToUtf8(
+                static_cast<std::uint8_t>(cells[static_cast<std::size_t>(at - 1)]));
+        }
+    }
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) {
+        return {};
+    }
+    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
 }  // namespace
 
 std::string FormatScriptFailure(const ScriptFailure& failure, const platform::TextBuffer& screen) {
-    std::string out = "Key script failed at line " + std::to_string(failure.line) + ": " +
-                      failure.message + "\nThe screen:\n";
+    std::string out =
+        failure.withoutScript
+            ? failure.message
+            : "Key script failed at line " + std::to_string(failure.line) + ": " + failure.message;
+    out += "\nThe screen:\n";
     const std::string rule = "   +" + std::string(platform::kScreenColumns, '-') + "+\n";
     out += rule;
     for (int row = 1; row <= platform::kScreenRows; ++row) {
@@ -49,21 +96,17 @@ std::string FormatScriptFailure(const ScriptFailure& failure, const platform::Te
     return out;
 }
 
-ScriptPlayer::ScriptPlayer(KeyScript script) : script_(std::move(script)) {}
+ScriptPlayer::ScriptPlayer(KeyScript script) : script_(std::move(script)), scripted_(true) {}
 
 int ScriptPlayer::CurrentLine() const {
     return Finished() ? 0 : statements()[next_].line;
 }
 
 std::optional<platform::KeyPress> ScriptPlayer::Poll(const platform::TextBuffer& screen,
-                                                     microseconds now) {
+                                                     microseconds now, platform::KeyRead read) {
     Advance(screen, now);
     if (Finished()) {
-        if (now - *stepStart_ > kWaitLimit) {
-            Fail(statements().empty() ? nullptr : &statements().back(),
-                 "the script is used up and the program has waited for a key for 120 s "
-                 "of machine time");
-        }
+        CheckUsedUp(screen, now, read);
         return std::nullopt;
     }
     const Statement& statement = statements()[next_];
@@ -79,6 +122,26 @@ std::optional<platform::KeyPress> ScriptPlayer::Poll(const platform::TextBuffer&
         stepStart_ = now;
     }
     return key;
+}
+
+void ScriptPlayer::CheckUsedUp(const platform::TextBuffer& screen, microseconds now,
+                               platform::KeyRead read) {
+    if (read == platform::KeyRead::polled) {
+        awaitedSince_.reset();
+        return;
+    }
+    if (!scripted_) {
+        throw ScriptFailure{
+            "no key script: the program waits for a key at \"" + PromptAt(screen) + "\"", 0, true};
+    }
+    if (!awaitedSince_) {
+        awaitedSince_ = now;
+    }
+    if (now - *awaitedSince_ > kWaitLimit) {
+        Fail(statements().empty() ? nullptr : &statements().back(),
+             "the script is used up and the program has waited for a key for 120 s "
+             "of machine time");
+    }
 }
 
 void ScriptPlayer::CheckAtProgramEnd(const platform::TextBuffer& screen, microseconds now) {
@@ -128,6 +191,9 @@ void ScriptPlayer::CompleteStatement(microseconds at) {
     ++next_;
     nextKey_ = 0;
     stepStart_ = at;
+    // The last statement done: a program that waits for a key from here on
+    // waits since now.
+    awaitedSince_ = at;
     checkedScreen_ = nullptr;
 }
 

@@ -18,8 +18,13 @@
 // - an `expect` is checked at every poll and when the program start ends; it
 //   fails when its text has not come within 120 s;
 // - a `wait` lets its time pass, the keyboard giving nothing meanwhile;
-// - a program that still polls 120 s after the script is used up waits for a
-//   key that never comes: the script fails.
+// - a program that waits for a key (an awaited read) for 120 s with the
+//   script used up waits for a key that never comes: the script fails. Polls
+//   during a timed wait, which only let a key stop the wait, never fail it:
+//   the wait ends by itself;
+// - a run without any key script fails at its first awaited read, naming the
+//   prompt the program waits at: the text around the cursor, between the
+//   frame characters of its box.
 // A failure is a `ScriptFailure` thrown from the poll (or the end-of-start
 // check); only the program loader catches it.
 #pragma once
@@ -50,6 +55,9 @@ inline constexpr std::chrono::seconds kWaitLimit{120};
 struct ScriptFailure {
     std::string message;  // what went wrong, without the line number
     int line = 0;         // the statement's line; 0 when the script is empty
+    // There was no key script at all: the message is the whole report and
+    // names no line.
+    bool withoutScript = false;
 };
 
 // The text the program loader prints to standard error: the failure and the
@@ -59,12 +67,15 @@ std::string FormatScriptFailure(const ScriptFailure& failure, const platform::Te
 // The script and its progress, shared by the keyboards of all program starts.
 class ScriptPlayer {
 public:
+    // A run without a key script: nobody gives a key.
+    ScriptPlayer() = default;
     explicit ScriptPlayer(KeyScript script);
 
     // The program polls at machine time `now`: the script advances, and the
     // key in the buffer (if any) is taken.
     std::optional<platform::KeyPress> Poll(const platform::TextBuffer& screen,
-                                           std::chrono::microseconds now);
+                                           std::chrono::microseconds now,
+                                           platform::KeyRead read = platform::KeyRead::awaited);
     // The program start ends: expects that the screen now shows are done.
     void CheckAtProgramEnd(const platform::TextBuffer& screen, std::chrono::microseconds now);
     // A new program start: the screen is another one.
@@ -93,12 +104,22 @@ private:
     }
     [[noreturn]] void Fail(const Statement* statement, const std::string& problem) const;
 
+    // The script used up: an awaited read fails after the wait limit, or at
+    // once without a script.
+    void CheckUsedUp(const platform::TextBuffer& screen, std::chrono::microseconds now,
+                     platform::KeyRead read);
+
     KeyScript script_;
+    bool scripted_ = false;    // a script was given (it may be empty)
     std::size_t next_ = 0;     // the statement being played
     std::size_t nextKey_ = 0;  // of a key or type statement, the key being pressed
     // When the step being played began (the step before it was done); set
     // at the first look at the clock when unknown.
     std::optional<std::chrono::microseconds> stepStart_;
+    // With the script used up: when the program's current wait for a key
+    // began (the end of the script, or its first awaited read after a timed
+    // wait); nothing while it only polls during a timed wait.
+    std::optional<std::chrono::microseconds> awaitedSince_;
     // The screen, its version and its characters last found without the
     // expected text: the text is looked for again only when the screen has
     // changed, and only on the rows that changed.
@@ -121,7 +142,9 @@ public:
     void CheckAtProgramEnd() { player_.CheckAtProgramEnd(screen_, now_()); }
 
 protected:
-    std::optional<platform::KeyPress> DoPoll() override { return player_.Poll(screen_, now_()); }
+    std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override {
+        return player_.Poll(screen_, now_(), read);
+    }
 
 private:
     ScriptPlayer& player_;

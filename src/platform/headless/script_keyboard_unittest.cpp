@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "testing/fakes/stepped_time.h"
 
@@ -60,26 +62,34 @@ protected:
         }
     }
     // Polls for `span` of machine time; the keys that came.
-    std::vector<KeyPress> PollFor(microseconds span) {
+    std::vector<KeyPress> PollFor(microseconds span,
+                                  platform::KeyRead read = platform::KeyRead::awaited) {
         std::vector<KeyPress> keys;
         const auto end = time.Elapsed() + span;
         while (time.Elapsed() < end) {
-            if (auto key = start->keyboard.Poll()) {
+            if (auto key = start->keyboard.Poll(read)) {
                 keys.push_back(*key);
             }
         }
         return keys;
     }
     // Polls until the script fails; the failure, and the time is kept.
-    ScriptFailure PollUntilFailure() {
+    ScriptFailure PollUntilFailure(platform::KeyRead read = platform::KeyRead::awaited) {
         try {
             for (;;) {
-                start->keyboard.Poll();
+                start->keyboard.Poll(read);
             }
         } catch (const ScriptFailure& failure) {
             failedAt = time.Elapsed();
             return failure;
         }
+    }
+
+    // A run without a key script.
+    void PlayNothing() {
+        start.reset();
+        player = std::make_unique<ScriptPlayer>();
+        NewProgramStart();
     }
 
     SteppedTime time;
@@ -246,6 +256,85 @@ TEST_F(ScriptKeyboardTest, AProgramWaitingForAKeyAfterTheScriptIsUsedUpFails) {
     EXPECT_EQ(failure.line, 1);
     EXPECT_GT(failedAt - usedUpAt, seconds{120});
     EXPECT_LE(failedAt - usedUpAt, seconds{120} + milliseconds{1});
+}
+
+// A timed wait (a 3-minute rollover, a wait past midnight) only looks for
+// Escape: polls with the script used up never fail it. A wait for a key
+// after it fails 120 s after that wait began, not after the script ended.
+TEST_F(ScriptKeyboardTest, AUsedUpScriptLetsATimedWaitPassAndFailsOnlyAtAKeyWait) {
+    Play("key a\n");
+    EXPECT_EQ(ReadKey(), Char('a'));
+    EXPECT_TRUE(PollFor(seconds{250}, platform::KeyRead::polled).empty());
+    const auto keyWaitFrom = time.Elapsed();
+    EXPECT_TRUE(PollFor(seconds{100}).empty());
+    // Another timed wait: the next key wait starts its 120 s afresh.
+    EXPECT_TRUE(PollFor(seconds{30}, platform::KeyRead::polled).empty());
+    const auto secondKeyWaitFrom = time.Elapsed();
+    EXPECT_GT(secondKeyWaitFrom - keyWaitFrom, seconds{120});
+    const ScriptFailure failure = PollUntilFailure();
+    EXPECT_EQ(failure.line, 1);
+    EXPECT_FALSE(failure.withoutScript);
+    EXPECT_GT(failedAt - secondKeyWaitFrom, seconds{120});
+    // The wait begins at its first poll, itself 1 ms of machine time.
+    EXPECT_LE(failedAt - secondKeyWaitFrom, seconds{120} + milliseconds{2});
+}
+
+// An empty script is a script: its program may wait for a key 120 s, as for
+// any script used up.
+TEST_F(ScriptKeyboardTest, AnEmptyScriptFailsAKeyWaitAfter120s) {
+    Play("# nothing\n");
+    const auto from = time.Elapsed();
+    const ScriptFailure failure = PollUntilFailure();
+    EXPECT_FALSE(failure.withoutScript);
+    EXPECT_EQ(failure.line, 0);
+    EXPECT_GT(failedAt - from, seconds{120});
+    EXPECT_LE(failedAt - from, seconds{120} + milliseconds{2});
+}
+
+// Without a key script the first wait for a key fails at once, naming the
+// text the program shows where it waits; timed waits before it pass.
+TEST_F(ScriptKeyboardTest, WithoutAScriptTheFirstKeyWaitFailsNamingItsPrompt) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::TextBuffer&)> show;
+        const char* prompt;
+    };
+    auto at = [](int row, int column, std::string text, bool endLine = false) {
+        return [=](platform::TextBuffer& screen) {
+            screen.Locate(row, column);
+            screen.Print(text, endLine);
+        };
+    };
+    const Case cases[] = {
+        {"a box between frame characters, other text on its row",
+         [&](platform::TextBuffer& screen) {
+             at(22, 1, "CMOS 23:59")(screen);
+             at(22, 23, "\xBA    Press Any Key To Continue     \xBA")(screen);
+             at(22, 60, "outside")(screen);
+             screen.Locate(22, 58);
+         },
+         "Press Any Key To Continue"},
+        {"a line the cursor follows", at(5, 1, "Enter new date (mm-dd-yy): "),
+         "Enter new date (mm-dd-yy):"},
+        {"a line ended: the row above", at(7, 3, "Is this correct? (Y or N)", true),
+         "Is this correct? (Y or N)"},
+        {"nothing shown", [](platform::TextBuffer&) {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayNothing();
+        c.show(start->screen);
+        EXPECT_TRUE(PollFor(seconds{300}, platform::KeyRead::polled).empty());
+        c.show(start->screen);  // the cursor back where the program waits
+        const auto waitFrom = time.Elapsed();
+        const ScriptFailure failure = PollUntilFailure();
+        EXPECT_TRUE(failure.withoutScript);
+        EXPECT_EQ(failure.message, std::string("no key script: the program waits for a key at \"") +
+                                       c.prompt + "\"");
+        EXPECT_LE(failedAt - waitFrom, milliseconds{1});
+        const std::string text = FormatScriptFailure(failure, start->screen);
+        EXPECT_EQ(text.rfind(failure.message + "\nThe screen:\n", 0), 0u) << text;
+    }
 }
 
 TEST_F(ScriptKeyboardTest, WaitLetsMachineTimePassBeforeTheNextKey) {

@@ -123,7 +123,8 @@ void TermKeyboard::NoteFailure() {
     }
 }
 
-std::optional<platform::KeyPress> TermKeyboard::DoPoll() {
+// A person is at the terminal: every read is the same to it.
+std::optional<platform::KeyPress> TermKeyboard::DoPoll(platform::KeyRead /*read*/) {
     if (gone_) {
         poll(nullptr, 0, kWaitMs);
         return std::nullopt;

@@ -31,7 +31,7 @@ public:
     bool terminalGone() const { return gone_; }
 
 protected:
-    std::optional<platform::KeyPress> DoPoll() override;
+    std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override;
 
 private:
     struct Read {

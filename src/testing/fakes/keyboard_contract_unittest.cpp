@@ -100,11 +100,13 @@ private:
 };
 
 // Polls like a program that waits: until `count` keys came or `polls` polls
-// were made.
-Keys PollFor(platform::Keyboard& keyboard, std::size_t count, int polls = 10000) {
+// were made; `read` gives each poll's kind by its number.
+Keys PollFor(
+    platform::Keyboard& keyboard, std::size_t count, int polls = 10000,
+    platform::KeyRead (*read)(int poll) = [](int) { return platform::KeyRead::awaited; }) {
     Keys keys;
     for (int poll = 0; poll < polls && keys.size() < count; ++poll) {
-        if (const std::optional<KeyPress> key = keyboard.Poll()) {
+        if (const std::optional<KeyPress> key = keyboard.Poll(read(poll))) {
             keys.push_back(*key);
         }
     }
@@ -120,6 +122,13 @@ TYPED_TEST_SUITE(EmptyKeyboardContract, EveryKeyboard);
 TYPED_TEST(EmptyKeyboardContract, GivesNothingPollAfterPoll) {
     TypeParam subject{Keys{}};
     EXPECT_EQ(PollFor(subject.keyboard(), 1, 1000), Keys{});
+}
+
+// A timed wait polls for minutes: nothing comes, and nothing stops it.
+TYPED_TEST(EmptyKeyboardContract, GivesNothingToPollsOfATimedWait) {
+    TypeParam subject{Keys{}};
+    EXPECT_EQ(PollFor(subject.keyboard(), 1, 200000, [](int) { return platform::KeyRead::polled; }),
+              Keys{});
 }
 
 template <typename Subject>
@@ -152,6 +161,18 @@ TYPED_TEST(KeyboardContract, ExtendedKeysComeAsZeroAndTheirScanCode) {
     for (const KeyPress& key : taken) {
         EXPECT_TRUE(key.extended());
     }
+}
+
+// Whether the program waits for the key or only polls, the same keys come.
+TYPED_TEST(KeyboardContract, PollsOfATimedWaitTakeTheKeysAsReadsDo) {
+    const Keys keys = {{ascii::escape, 0}, {'x', 0}, {0, scan::f1}, {ascii::enter, 0}};
+    TypeParam subject{keys};
+    EXPECT_EQ(PollFor(subject.keyboard(), keys.size(), 10000,
+                      [](int poll) {
+                          return poll % 3 == 0 ? platform::KeyRead::awaited
+                                               : platform::KeyRead::polled;
+                      }),
+              keys);
 }
 
 TYPED_TEST(KeyboardContract, EachKeyIsTakenOnceInTheOrderPressedThenNothing) {

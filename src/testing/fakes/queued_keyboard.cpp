@@ -2,8 +2,12 @@
 
 namespace horvil::testing {
 
-std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
+std::optional<platform::KeyPress> QueuedKeyboard::DoPoll(platform::KeyRead read) {
     ++polls_;
+    if (read == platform::KeyRead::awaited) {
+        ++awaitedPolls_;
+    }
+    lastRead_ = read;
     if (queue_.empty() && !fed_.empty()) {
         Push(fed_.front(), 1);
         fed_.pop_front();
@@ -15,12 +19,16 @@ std::optional<platform::KeyPress> QueuedKeyboard::DoPoll() {
         onPoll(polls_);
     }
     if (queue_.empty()) {
-        if (++emptyPolls_ > emptyPollLimit) {
+        const bool exhausted = read == platform::KeyRead::awaited
+                                   ? ++emptyPolls_ > emptyPollLimit
+                                   : ++emptyPolled_ > emptyPolledLimit;
+        if (exhausted) {
             throw KeyboardExhausted();
         }
         return std::nullopt;
     }
     emptyPolls_ = 0;
+    emptyPolled_ = 0;
     // Keys arrive in the order they came: a later key never overtakes one due after it.
     if (queue_.front().availableAtPoll >= polls_) {
         return std::nullopt;

@@ -11,8 +11,12 @@
 //   poll finds it empty, and arrives one poll later, so a reader that
 //   empties the buffer before it waits still gets every key; `onKeyFed`
 //   runs as each is handed over, while the program waits for it.
-// A hook runs on every poll. A program that polls an empty keyboard for too
-// long ends the test with `KeyboardExhausted` instead of hanging.
+// A hook runs on every poll. Polls are counted by kind, so a test can tell a
+// program that waits for a key from one that only looks for one during a
+// timed wait. A program that waits for a key on an empty keyboard for too
+// long ends the test with `KeyboardExhausted` instead of hanging; a timed
+// wait, which needs no key, may poll far longer first (as the headless
+// machine lets it poll as long as it likes).
 //
 // What it leaves out: the machine's keys arrive on machine time (a key
 // script's 50 ms a key), here they arrive by polls; there is no key script
@@ -77,17 +81,24 @@ public:
     std::function<void()> onKeyFed;
 
     int polls() const { return polls_; }
+    int polls(platform::KeyRead read) const {
+        return read == platform::KeyRead::awaited ? awaitedPolls_ : polls_ - awaitedPolls_;
+    }
+    // The kind of the last poll; nothing before the first.
+    std::optional<platform::KeyRead> lastRead() const { return lastRead_; }
     // Keys in the buffer or due there.
     std::size_t pending() const { return queue_.size(); }
     // Keys the program has not taken yet: pending and still to be fed.
     std::size_t left() const { return queue_.size() + fed_.size(); }
     // Called at the start of every poll with the poll's number (from 1).
     std::function<void(int poll)> onPoll;
-    // Consecutive polls with an empty buffer before KeyboardExhausted.
+    // Consecutive polls with an empty buffer before KeyboardExhausted: waits
+    // for a key, and polls of a timed wait.
     int emptyPollLimit = 100000;
+    int emptyPolledLimit = 10000000;
 
 protected:
-    std::optional<platform::KeyPress> DoPoll() override;
+    std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override;
 
 private:
     struct QueuedKey {
@@ -101,7 +112,10 @@ private:
     std::deque<QueuedKey> queue_;
     std::deque<platform::KeyPress> fed_;
     int polls_ = 0;
+    int awaitedPolls_ = 0;
+    std::optional<platform::KeyRead> lastRead_;
     int emptyPolls_ = 0;
+    int emptyPolled_ = 0;
 };
 
 }  // namespace horvil::testing

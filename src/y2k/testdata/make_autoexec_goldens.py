@@ -7,7 +7,7 @@ HOME = ("D:", "\\NET\\Y2K")
 WORK = ("C:", "\\TEMP")
 COMMAND_LINE = "/C"
 
-# variant: (drive and directory, sets Y2KXORG, filler lines, passes the command line)
+# variant: (drive and directory, sets Y2KXORG, filler lines, marks the restart run)
 VARIANTS = {
     1: (WORK, True, 206, False),
     2: (HOME, False, 200, True),
@@ -15,7 +15,7 @@ VARIANTS = {
     4: (WORK, False, 200, True),
 }
 
-for number, (place, marker, fillers, passes) in VARIANTS.items():
+for number, (place, marker, fillers, marks) in VARIANTS.items():
     lines = [
         "@Rem Horvil created this temporary file.",
         "@Rem Created 1999-12-31 / 23:59:55",
@@ -27,6 +27,6 @@ for number, (place, marker, fillers, passes) in VARIANTS.items():
     if marker:
         lines.append("Set Y2KXORG=TRUE")
     lines += [":" * 64] * fillers
-    lines.append("Horvil.exe " + (COMMAND_LINE + " -FB" if passes else ""))
+    lines.append("Horvil.exe " + COMMAND_LINE + (" -FB" if marks else ""))
     with open(f"autoexec_variant{number}.bat", "wb") as out:
         out.write(("".join(line + "\r\n" for line in lines)).encode("ascii"))

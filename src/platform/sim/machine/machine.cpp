@@ -27,7 +27,9 @@ private:
         using Keyboard::Keyboard;
 
     protected:
-        std::optional<platform::KeyPress> DoPoll() override { return std::nullopt; }
+        std::optional<platform::KeyPress> DoPoll(platform::KeyRead /*read*/) override {
+            return std::nullopt;
+        }
     };
     class SilentSpeaker final : public platform::Speaker {
     public:
