@@ -15,7 +15,8 @@
 // take every write, the others refuse to open. A program holds at most 15
 // files, handles numbered from 5 and the lowest free one reused. Writes reach
 // the content at once, except for `replace`, which puts its content in place
-// at Close. ReadLine ends a line at LF (dropping a CR before it) and the text
+// at Close (unless a write or commit of it failed: then its Close fails and
+// the old file stays). ReadLine ends a line at LF (dropping a CR before it) and the text
 // at Ctrl-Z; AppendRecord is for files open in `append` mode.
 //
 // For the tests: a test may put files under names no DOS path reaches (the
@@ -140,8 +141,9 @@ private:
         std::string key;
         std::string spelt;
         std::size_t position = 0;
-        std::string pending;  // the new content of a `replace`
-        bool atEnd = false;   // the text has ended (its end or a Ctrl-Z)
+        std::string pending;               // the new content of a `replace`
+        std::optional<FileError> spoiled;  // a write or commit of a `replace` failed
+        bool atEnd = false;                // the text has ended (its end or a Ctrl-Z)
     };
 
     platform::FileResult<Location> Locate(std::string_view path) const;
@@ -152,6 +154,8 @@ private:
     bool DirectoryKeyExists(const std::string& key) const;
     std::optional<FileError> Fault(FileOperation operation, std::string_view path);
     OpenFile* Find(platform::FileHandle handle);
+    // Keeps a replacement whose write or commit failed out of place.
+    platform::FileStatus SpoilOnFailure(platform::FileHandle handle, platform::FileStatus status);
     File* FileOf(const OpenFile& open);
 
     std::set<char> drives_;

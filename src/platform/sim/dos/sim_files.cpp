@@ -426,8 +426,16 @@ FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) c
     return {};
 }
 
+void SimFiles::SpoilOnFailure(FileHandle handle, const FileStatus& status) {
+    OpenFile* file = Find(handle);
+    if (!status && file != nullptr && file->device == platform::DosDevice::none &&
+        file->mode == OpenMode::replace && !file->spoiled) {
+        file->spoiled = status.error();
+    }
+}
+
 FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
-    return Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded([&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -443,6 +451,8 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
         }
         return {};
     });
+    SpoilOnFailure(handle, status);
+    return status;
 }
 
 FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
@@ -494,7 +504,7 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
 }
 
 FileStatus SimFiles::DoCommit(FileHandle handle) {
-    return Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded([&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -507,9 +517,14 @@ FileStatus SimFiles::DoCommit(FileHandle handle) {
         }
         return {};
     });
+    SpoilOnFailure(handle, status);
+    return status;
 }
 
 FileStatus SimFiles::FinishReplacement(OpenFile& file) {
+    if (file.spoiled) {
+        return *file.spoiled;  // the old file stays; the caller drops the temporary
+    }
     if (const int error = SyncFd(file.fd.get()); error != 0) {
         return ErrorOfErrno(error, true);
     }

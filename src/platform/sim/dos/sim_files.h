@@ -26,7 +26,10 @@
 //   path reaches) in the target's folder; Close makes it durable and renames
 //   it over the target. A replacement still open when the program ends
 //   (CloseAll, or the object's end) is dropped and the old file stays; a
-//   process that dies leaves an invisible temporary at most.
+//   process that dies leaves an invisible temporary at most. A write or
+//   commit of a replacement that fails (a full disk, an I/O error) spoils
+//   it: its Close drops the temporary, keeps the old file and fails with
+//   the first failure.
 // - ReadLine ends a line at LF, dropping a CR before it (also a CR left
 //   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.
@@ -105,6 +108,8 @@ private:
         UniqueFd folder;
         std::string temporaryName;
         std::string targetName;
+        // The first write or commit of a replacement that failed.
+        std::optional<platform::FileError> spoiled;
         // Input read from the file and not yet taken; the text's Ctrl-Z.
         std::string pending;
         bool textEnded = false;
@@ -137,6 +142,8 @@ private:
     platform::FileStatus AppendLocked(const OpenFile& file, std::string_view record);
     platform::FileStatus FinishReplacement(OpenFile& file);
     static void DropReplacement(OpenFile& file);
+    // A replacement whose write or commit failed is never put in place.
+    void SpoilOnFailure(platform::FileHandle handle, const platform::FileStatus& status);
     static platform::FileResult<std::string> ReadMore(OpenFile& file, std::size_t maxBytes);
 
     Drives drives_;
