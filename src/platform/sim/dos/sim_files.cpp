@@ -495,6 +495,10 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
     }
     bytes += record;
     if (const int error = WriteAll(file.fd.get(), bytes); error != 0) {
+        // A full disk part-way: the part written goes again (the lock is
+        // still held), so the file keeps whole lines only.
+        while (::ftruncate(file.fd.get(), status.st_size) != 0 && errno == EINTR) {
+        }
         return ErrorOfErrno(error, true);
     }
     if (const int error = SyncFd(file.fd.get()); error != 0) {

@@ -33,7 +33,9 @@
 // - ReadLine ends a line at LF, dropping a CR before it (also a CR left
 //   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.
-// - AppendRecord is for files open in `append` mode (accessDenied otherwise).
+// - AppendRecord is for files open in `append` mode (accessDenied otherwise);
+//   a record that cannot be written whole (a full disk part-way) is cut back
+//   off the file, which keeps whole lines only.
 // - Every operation of the Files interface consults the fault plan; the
 //   current drive cannot fail, so a failure planned there has no effect.
 #pragma once
