@@ -282,6 +282,39 @@ TYPED_TEST(FilesContract, AReplacementWhoseWriteOrCommitFailedIsNeverPutInPlace)
     }
 }
 
+// One look at a directory gives every name it holds, as spelt: files and
+// folders, never what lies below a folder, another directory's or drive's.
+TYPED_TEST(FilesContract, DirectoryNamesGivesEveryNameOfOneDirectory) {
+    this->subject.Put("C:\\Y2K\\Y2Kataaa.Rpt", "a");
+    this->subject.Put("C:\\Y2K\\y2katAAB.RPT", "b");
+    this->subject.Put("C:\\Y2K\\Sub\\Below.Txt", "c");
+    this->subject.Put("C:\\Top.Txt", "d");
+    this->subject.Put("D:\\Y2K\\Other.Txt", "e");
+    auto& files = this->files();
+    const auto sorted = [&](std::string_view directory) -> std::string {
+        auto names = files.DirectoryNames(directory);
+        if (!names) {
+            return Failed(names.error());
+        }
+        std::sort(names.value().begin(), names.value().end());
+        std::string joined = "=";
+        for (const std::string& name : names.value()) {
+            joined += name + " ";
+        }
+        return joined;
+    };
+    EXPECT_EQ(sorted("C:\\Y2K"), "=Sub Y2Kataaa.Rpt y2katAAB.RPT ");
+    EXPECT_EQ(sorted("c:\\y2k\\"), "=Sub Y2Kataaa.Rpt y2katAAB.RPT ");
+    EXPECT_EQ(sorted("C:\\"), "=Top.Txt Y2K ");
+    EXPECT_EQ(sorted("\\Y2K\\SUB"), "=Below.Txt ");
+    ASSERT_TRUE(files.ChangeDirectory("C:\\Y2K"));
+    EXPECT_EQ(sorted("Sub"), "=Below.Txt ") << "relative to the current directory";
+    EXPECT_EQ(sorted("C:\\MISSING"), Failed(FileError::pathNotFound));
+    EXPECT_EQ(sorted("C:\\Top.Txt"), Failed(FileError::pathNotFound)) << "a file is no directory";
+    EXPECT_EQ(sorted("NUL"), Failed(FileError::pathNotFound));
+    EXPECT_EQ(sorted("Q:\\"), Failed(FileError::invalidDrive));
+}
+
 TYPED_TEST(FilesContract, AHandleDoesOnlyWhatItsModeAllows) {
     this->subject.Put("C:\\IN.TXT", "line\r\n");
     auto& files = this->files();

@@ -630,6 +630,34 @@ FileStatus InMemoryFiles::DoChangeDrive(char drive) {
     return {};
 }
 
+FileResult<std::vector<std::string>> InMemoryFiles::DoDirectoryNames(std::string_view directory) {
+    if (auto error = Fault(FileOperation::directoryNames, directory)) {
+        return *error;
+    }
+    const FileResult<Location> located = Locate(directory);
+    if (!located) {
+        return located.error();
+    }
+    const Location& where = located.value();
+    if (where.device != Device::none || !where.isDirectory) {
+        return FileError::pathNotFound;
+    }
+    std::vector<std::string> names;
+    const auto take = [&](const std::string& key, const std::string& spelt) {
+        const std::string name = spelt.substr(spelt.rfind('\\') + 1);
+        if (key != where.key && ParentKey(key) == where.key && platform::IsDosVisibleName(name)) {
+            names.push_back(name);
+        }
+    };
+    for (const auto& [key, file] : files_) {
+        take(key, file.spelt);
+    }
+    for (const auto& [key, spelt] : directories_) {
+        take(key, spelt);
+    }
+    return names;
+}
+
 FileStatus InMemoryFiles::DoChangeDirectory(std::string_view path) {
     if (auto error = Fault(FileOperation::changeDirectory, path)) {
         return *error;

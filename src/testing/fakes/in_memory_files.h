@@ -56,6 +56,7 @@ enum class FileOperation : std::uint8_t {
     currentDirectory,
     changeDrive,
     changeDirectory,
+    directoryNames,
 };
 
 class InMemoryFiles final : public platform::Files {
@@ -110,6 +111,8 @@ protected:
     platform::FileStatus DoClose(platform::FileHandle h) override;
     platform::FileStatus DoRename(std::string_view from, std::string_view to) override;
     platform::FileStatus DoDelete(std::string_view path) override;
+    platform::FileResult<std::vector<std::string>> DoDirectoryNames(
+        std::string_view directory) override;
     char DoCurrentDrive() override { return currentDrive_; }
     platform::FileResult<std::string> DoCurrentDirectory(char drive) override;
     platform::FileStatus DoChangeDrive(char drive) override;

@@ -1,5 +1,6 @@
 #include "platform/sim/dos/sim_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -94,6 +95,21 @@ FileResult<bool> EndsInLineEnd(int fd, off_t size) {
     return std::string_view(tail, sizeof tail) == kLineEnd;
 }
 
+// The entry of `folder` that `dosName` names. A host name spelt exactly as
+// written is the one DOS takes (see sim_files.h), so it is looked up at once;
+// only a name not there in that spelling needs a look through the folder.
+FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::string& dosName) {
+    struct stat status {};
+    if (platform::IsDosVisibleName(dosName) &&
+        ::fstatat(folder, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        const EntryKind kind = S_ISREG(status.st_mode)   ? EntryKind::file
+                               : S_ISDIR(status.st_mode) ? EntryKind::directory
+                                                         : EntryKind::other;
+        return std::optional<HostEntry>(HostEntry{dosName, kind});
+    }
+    return FindEntry(folder, dosName);
+}
+
 }  // namespace
 
 SimFiles::SimFiles(platform::CallGate& gate, Drives drives)
@@ -159,7 +175,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
         return FileError::invalidDrive;
     }
     for (const std::string& component : components) {
-        FileResult<std::optional<HostEntry>> entry = FindEntry(folder.fd.get(), component);
+        FileResult<std::optional<HostEntry>> entry = FindEntryQuickly(folder.fd.get(), component);
         if (!entry) {
             return entry.error();
         }
@@ -176,7 +192,8 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
     if (where.name.empty()) {
         where.entry = HostEntry{"", EntryKind::directory};  // the root itself
     } else if (where.device == platform::DosDevice::none) {
-        FileResult<std::optional<HostEntry>> entry = FindEntry(where.parent.get(), where.name);
+        FileResult<std::optional<HostEntry>> entry =
+            FindEntryQuickly(where.parent.get(), where.name);
         if (!entry) {
             return entry.error();
         }
@@ -630,6 +647,53 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
             return ErrorOfLastCall();
         }
         return {};
+    });
+}
+
+FileResult<std::vector<std::string>> SimFiles::DoDirectoryNames(std::string_view directory) {
+    return Guarded([&]() -> FileResult<std::vector<std::string>> {
+        FileResult<Location> where = Locate(directory);
+        if (!where) {
+            return where.error();
+        }
+        const Location& found = where.value();
+        if (found.device != platform::DosDevice::none || !found.entry ||
+            found.entry->kind != EntryKind::directory) {
+            return FileError::pathNotFound;
+        }
+        std::vector<std::string> folder = found.parentPath;
+        if (!found.name.empty()) {
+            folder.push_back(found.entry->name);
+        }
+        OpenOutcome opened = OpenInRoot(found.root.get(), folder.empty() ? "." : HostPath(folder),
+                                        O_RDONLY | O_DIRECTORY);
+        if (!opened.fd.valid()) {
+            return ErrorOfErrno(opened.error, false);
+        }
+        DIR* listing = ::fdopendir(opened.fd.get());
+        if (listing == nullptr) {
+            return ErrorOfLastCall(false);
+        }
+        opened.fd.Release();  // the listing owns the descriptor now
+        std::vector<std::string> names;
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (entry == nullptr) {
+                error = errno;
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != ".." && platform::IsDosVisibleName(name)) {
+                names.emplace_back(name);
+            }
+        }
+        ::closedir(listing);
+        if (error != 0) {
+            return ErrorOfErrno(error, false);
+        }
+        return names;
     });
 }
 

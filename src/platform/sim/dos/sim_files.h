@@ -96,6 +96,8 @@ protected:
     platform::FileStatus DoClose(platform::FileHandle handle) override;
     platform::FileStatus DoRename(std::string_view from, std::string_view to) override;
     platform::FileStatus DoDelete(std::string_view path) override;
+    platform::FileResult<std::vector<std::string>> DoDirectoryNames(
+        std::string_view directory) override;
     char DoCurrentDrive() override;
     platform::FileResult<std::string> DoCurrentDirectory(char drive) override;
     platform::FileStatus DoChangeDrive(char drive) override;
