@@ -2,13 +2,15 @@
 // virtual time: the century tests with both rollovers on a machine whose chip
 // carries the century (no restart test), and the whole run with the restart
 // test and its two restarts on a machine that repairs the century when it
-// restarts. Each iteration runs on a fresh copy of a new machine; the
+// restarts; and the century run into a data folder that holds many stored
+// reports already. Each iteration runs on a fresh copy of a new machine; the
 // counters give the machine time the run covered and the machine starts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/system_runner.h"
 #include "platform/headless/key_script.h"
 #include "platform/sim/machine/machine.h"
+#include "records/report_storage.h"
 
 namespace horvil::app {
 namespace {
@@ -49,6 +52,15 @@ public:
     }
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;
+
+    // Puts `count` stored reports (the first names in order) into C:\Y2K of
+    // the new machine, the run's data folder.
+    void StoreReports(int count) const {
+        for (int number = 0; number < count; ++number) {
+            std::ofstream(path_ / "made" / "drives" / "C" / "Y2K" / StoredReportName(number))
+                << "stored report\r\n";
+        }
+    }
 
     // A fresh copy of the new machine.
     fs::path FreshMachine() const {
@@ -94,8 +106,10 @@ RunCovered RunFromPrompt(const fs::path& machine, const std::string& tail) {
     return covered;
 }
 
-void RunWholly(benchmark::State& state, std::string_view profile, const std::string& tail) {
+void RunWholly(benchmark::State& state, std::string_view profile, const std::string& tail,
+               int storedReports = 0) {
     BenchFolder folder(profile);
+    folder.StoreReports(storedReports);
     RunCovered covered;
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,6 +136,18 @@ void BM_RunWithRestart(benchmark::State& state) {
     RunWholly(state, "repairs-on-restart", "/C /Z");
 }
 BENCHMARK(BM_RunWithRestart)->Unit(benchmark::kMillisecond);
+
+// The century run into a data folder of N stored reports: its report takes
+// the first free name, here the last but one of the 17,576 at most, so the
+// cost of naming it must not grow with the folder.
+void BM_RunIntoAFolderOfReports(benchmark::State& state) {
+    RunWholly(state, "carries-century", "/C /Z /N", static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_RunIntoAFolderOfReports)
+    ->Arg(0)
+    ->Arg(2000)
+    ->Arg(kReportNameCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace horvil::app

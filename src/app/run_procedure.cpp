@@ -8,6 +8,7 @@
 
 #include "app/headless_front_end.h"
 #include "app/machine_command.h"
+#include "app/start_check.h"
 #include "app/system_runner.h"
 #include "app/terminal_front_end.h"
 #include "platform/headless/key_script.h"
@@ -101,7 +102,13 @@ MachineRun RunOnMachine(const PcCommand& command) {
         return Refused(exitcode::machineUnusable, opened.error().text());
     }
     sim::Machine& machine = *opened.value();
-    machine.SetProgramRunner(RunSystemProgramStart);
+    // A run that comes back to the prompt without any program start is told
+    // why, and never passes for a run that was made.
+    int programStarts = 0;
+    machine.SetProgramRunner([&programStarts](platform::Pc& pc) {
+        ++programStarts;
+        return RunSystemProgramStart(pc);
+    });
 
     MachineRun result;
     const auto keepTones = [&] {
@@ -160,6 +167,21 @@ MachineRun RunOnMachine(const PcCommand& command) {
         result.exitStatus = exitcode::incomplete;
         result.errors = sim::Machine::BootLimitMessage(run.maxBoots) + "\n";
         return result;
+    }
+    // A command line may run no program of ours: only `run` and `boot` must
+    // have started one.
+    if (programStarts == 0 && command.kind != PcCommand::Kind::command) {
+        std::optional<StartFault> fault;
+        if (command.kind == PcCommand::Kind::boot) {
+            fault = FindAutoexecFault(machine);
+        } else {
+            fault = FindStartFault(machine, run.startDirectory);
+        }
+        if (fault) {
+            result.exitStatus = fault->exitStatus;
+            result.errors = "horvil-pc: " + fault->line + "\n";
+            return result;
+        }
     }
     result.exitStatus =
         command.kind == PcCommand::Kind::command ? outcome.errorLevel : outcome.exitCode;

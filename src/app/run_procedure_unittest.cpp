@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/machine_command.h"
@@ -143,6 +144,120 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"WrongKeyScript", true, "", "press Enter\n",
                                   exitcode::commandLine, "unknown statement \"press\""}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.name; });
+
+// A run that never started the program: never exit 0, always one line of
+// horvil-pc's. Status 1 when the start asked for was wrong, 4 when the
+// machine is; a `boot` is judged by the machine's AUTOEXEC.BAT alone.
+struct NeverStartedCase {
+    std::string name;
+    bool boot = false;
+    std::string startDirectory;                  // empty: the default C:\Y2K
+    std::function<void(const fs::path&)> spoil;  // what is done to the new machine
+    int exitStatus = 0;
+    std::string line;  // the whole line for standard error
+};
+
+void PrintTo(const NeverStartedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NeverStartedRunTest : public RunProcedureTest,
+                            public ::testing::WithParamInterface<NeverStartedCase> {};
+
+TEST_P(NeverStartedRunTest, ExitsOneOrFourWithOneLineNamingWhy) {
+    const NeverStartedCase& c = GetParam();
+    MakeMachine("repairs-on-restart");
+    if (c.spoil) {
+        c.spoil(machine());
+    }
+    PcCommand run = HeadlessRun("/CZ");
+    if (c.boot) {
+        run.kind = PcCommand::Kind::boot;
+    }
+    if (!c.startDirectory.empty()) {
+        run.run.startDirectory = c.startDirectory;
+    }
+    const MachineRun refused = RunOnMachine(run);
+    EXPECT_EQ(refused.exitStatus, c.exitStatus) << refused.errors;
+    EXPECT_EQ(refused.errors, "horvil-pc: " + c.line + "\n");
+}
+
+// Moves a file or folder of the machine away and leaves a host symbolic link
+// to it in its place.
+void ReplaceWithLink(const fs::path& where) {
+    const fs::path away = where.parent_path().parent_path() / (where.filename().string() + ".away");
+    fs::rename(where, away);
+    fs::create_symlink(away, where);
+}
+
+const std::string kLongDirectory = "C:\\" + std::string(5000, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    RunProcedure, NeverStartedRunTest,
+    ::testing::Values(
+        NeverStartedCase{"MissingDirectory",
+                         false,
+                         "C:\\NOPE",
+                         {},
+                         exitcode::incomplete,
+                         "the start directory C:\\NOPE does not exist on the machine"},
+        NeverStartedCase{"MissingDrive",
+                         false,
+                         "Q:\\",
+                         {},
+                         exitcode::incomplete,
+                         "the start directory Q:\\ is on a drive the machine does not have"},
+        NeverStartedCase{"LongDirectory",
+                         false,
+                         kLongDirectory,
+                         {},
+                         exitcode::incomplete,
+                         "the start directory " + kLongDirectory.substr(0, 70) +
+                             "... (5003 characters) does not exist on the machine"},
+        NeverStartedCase{"AFileAsDirectory",
+                         false,
+                         "C:\\AUTOEXEC.BAT",
+                         {},
+                         exitcode::incomplete,
+                         "the start directory C:\\AUTOEXEC.BAT is a file"},
+        NeverStartedCase{
+            "NoProgramFile", false, "",
+            [](const fs::path& pc) { fs::remove(pc / "drives" / "C" / "Y2K" / "Horvil.exe"); },
+            exitcode::machineUnusable,
+            "the machine cannot start the program: no Horvil.exe it can run in "
+            "C:\\Y2K"},
+        NeverStartedCase{"NoDriveC", false, "",
+                         [](const fs::path& pc) {
+                             std::string text = test_support::ReadWholeFile(pc / "machine.toml");
+                             const std::string drive = "[drives.C]\nfolder = 'drives/C'\n";
+                             ASSERT_NE(text.find(drive), std::string::npos);
+                             text.erase(text.find(drive), drive.size());
+                             std::ofstream(pc / "machine.toml", std::ios::trunc) << text;
+                         },
+                         exitcode::machineUnusable, "the machine has no drive C:"},
+        NeverStartedCase{"DirectoryIsAHostLink", false, "",
+                         [](const fs::path& pc) { ReplaceWithLink(pc / "drives" / "C" / "Y2K"); },
+                         exitcode::machineUnusable,
+                         "the start directory C:\\Y2K is no directory the machine can use (a "
+                         "host symbolic link or special file)"},
+        NeverStartedCase{
+            "BootAutoexecIsAHostLink", true, "",
+            [](const fs::path& pc) { ReplaceWithLink(pc / "drives" / "C" / "AUTOEXEC.BAT"); },
+            exitcode::machineUnusable,
+            "C:\\AUTOEXEC.BAT is no file the machine can read (a host symbolic "
+            "link or special file)"}),
+    [](const ::testing::TestParamInfo<NeverStartedCase>& param) { return param.param.name; });
+
+// A boot into the machine's own prompt starts no program and is a boot that
+// went well.
+TEST_F(RunProcedureTest, ABootIntoTheOwnPromptIsNoFault) {
+    MakeMachine("repairs-on-restart");
+    PcCommand boot = HeadlessRun("");
+    boot.kind = PcCommand::Kind::boot;
+    const MachineRun booted = RunOnMachine(boot);
+    EXPECT_EQ(booted.exitStatus, exitcode::normal);
+    EXPECT_EQ(booted.errors, "");
+}
 
 }  // namespace
 }  // namespace horvil::app

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/call_gate.h"
 #include "platform/result.h"
@@ -26,7 +27,7 @@ enum class FileError : std::uint8_t {
     fileExists,        // 50h: a new file was asked for and the name is taken
     invalidName,       // a name DOS cannot hold
     diskFull,
-    ioError,           // the host failed the operation otherwise
+    ioError,  // the host failed the operation otherwise
 };
 
 std::string_view FileErrorText(FileError error);
@@ -107,6 +108,13 @@ public:
         gate_.Enter(CallKind::fileOperation);
         return DoDelete(path);
     }
+    // Every name a directory holds that a DOS path reaches (files, folders
+    // and whatever else takes a name there), as spelt, in no set order: one
+    // look at the directory, in place of a test of each name.
+    FileResult<std::vector<std::string>> DirectoryNames(std::string_view directory) {
+        gate_.Enter(CallKind::fileOperation);
+        return DoDirectoryNames(directory);
+    }
     // The current drive's letter, 'A' to 'Z'.
     char CurrentDrive() {
         gate_.Enter(CallKind::fileOperation);
@@ -137,6 +145,7 @@ protected:
     virtual FileStatus DoClose(FileHandle handle) = 0;
     virtual FileStatus DoRename(std::string_view from, std::string_view to) = 0;
     virtual FileStatus DoDelete(std::string_view path) = 0;
+    virtual FileResult<std::vector<std::string>> DoDirectoryNames(std::string_view directory) = 0;
     virtual char DoCurrentDrive() = 0;
     virtual FileResult<std::string> DoCurrentDirectory(char drive) = 0;
     virtual FileStatus DoChangeDrive(char drive) = 0;

@@ -1,9 +1,11 @@
 #include "records/report_storage.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "options/working_location.h"
+#include "platform/dos_path.h"
 #include "platform/result.h"
 #include "records/report.h"
 #include "records/results_database.h"
@@ -79,11 +81,32 @@ void AskForNewPath(Run& run, std::string& copy) {
     }
 }
 
-// The first name from `number` on that no file in `directory` holds; none
-// when all are taken.
-std::optional<int> FirstFreeName(Run& run, const std::string& directory, int number) {
+// The names `directory` holds in upper case, from one look at it; none
+// when it cannot be listed (each name is then tried on its own).
+std::optional<std::set<std::string>> TakenNames(Run& run, const std::string& directory) {
+    auto names = run.pc.files.DirectoryNames(directory);
+    if (!names) {
+        return std::nullopt;
+    }
+    std::set<std::string> taken;
+    for (const std::string& name : names.value()) {
+        taken.insert(platform::DosUpperCase(name));
+    }
+    return taken;
+}
+
+// The first name from `number` on that no file in `directory` holds, by the
+// listing `taken` when there is one; none when all are taken.
+std::optional<int> FirstFreeName(Run& run, const std::string& directory,
+                                 const std::optional<std::set<std::string>>& taken, int number) {
     for (; number < kReportNameCount; ++number) {
         std::string name = StoredReportName(number);
+        if (taken) {
+            if (!taken->contains(platform::DosUpperCase(name))) {
+                return number;
+            }
+            continue;
+        }
         if (number == 0) {
             name.replace(name.size() - kFirstNameSuffix.size(), kFirstNameSuffix.size(),
                          kFirstNameSuffix);
@@ -176,8 +199,20 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
     if (!source) {
         EndRunIncomplete(run, "Can't open temporary report file");
     }
+    // The folder is looked at once: the first name it does not hold is
+    // taken with an exclusive create, and a name another machine took
+    // meanwhile passes to the next free one in the same listing.
+    std::optional<std::set<std::string>> taken = TakenNames(run, directory);
+    int from = 0;
     for (int attempt = 1; attempt <= kReportCreateAttempts;) {
-        const std::optional<int> number = FirstFreeName(run, directory, 0);
+        const std::optional<int> number = FirstFreeName(run, directory, taken, from);
+        if (!number && from > 0) {
+            // The names after the listing's were all taken meanwhile: a
+            // new look from the first name.
+            taken = TakenNames(run, directory);
+            from = 0;
+            continue;
+        }
         if (!number) {
             CloseSource(files, source.value());
             EndRunIncomplete(run, "Can't write report.  Out of names");
@@ -188,8 +223,12 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
         if (!destination) {
             // A name taken since it was looked at is another machine's: the
             // next free name is tried without counting an attempt.
-            if (destination.error() != platform::FileError::fileExists) {
+            if (destination.error() == platform::FileError::fileExists) {
+                from = *number + 1;
+            } else {
                 ++attempt;
+                taken = TakenNames(run, directory);
+                from = 0;
             }
             continue;
         }
@@ -206,6 +245,8 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
             FailUnexpectedly(FileFailure("delete", destinationPath, deleted.error()));
         }
         ++attempt;
+        taken = TakenNames(run, directory);
+        from = 0;
         CloseSource(files, source.value());
         source = files.Open(sourceFile, platform::OpenMode::input);
         if (!source) {

@@ -107,6 +107,49 @@ TEST_F(StorageFixture, AllNamesTakenEndsTheRun) {
     EXPECT_EQ(exitCode, 1);
 }
 
+// A folder of many reports is looked at once, not once a name: the store
+// lists the folder one time and opens only the report name it takes.
+TEST_F(StorageFixture, AFolderOfManyReportsIsListedOnceAndOnlyTheFreeNameOpened) {
+    constexpr int kStored = 2000;
+    for (int number = 0; number < kStored; ++number) {
+        fake.files.Put(Reports(StoredReportName(number)), "x");
+    }
+    fake.files.Put(Reports("NOTES.TXT"), "not a report");
+    int listings = 0;
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view) -> std::optional<FileError> {
+        listings += operation == FileOperation::directoryNames ? 1 : 0;
+        return std::nullopt;
+    };
+    const std::size_t opensBefore = fake.files.opened().size();
+    EXPECT_EQ(Store(), StoredReportName(kStored));
+    EXPECT_EQ(listings, 1);
+    std::vector<std::string> reportOpens;
+    for (std::size_t i = opensBefore; i < fake.files.opened().size(); ++i) {
+        if (fake.files.opened()[i].starts_with(Reports("Y2Kat"))) {  // the drive check aside
+            reportOpens.push_back(fake.files.opened()[i]);
+        }
+    }
+    EXPECT_EQ(reportOpens, std::vector<std::string>{Reports(StoredReportName(kStored))});
+    EXPECT_EQ(fake.files.Content(Reports(StoredReportName(kStored))), kReportText);
+}
+
+// A folder that cannot be listed: each name is looked for on its own, as
+// before, and the first free one still taken.
+TEST_F(StorageFixture, AFolderThatCannotBeListedStillGivesTheFirstFreeName) {
+    fake.files.Put(Reports("Y2Kataaa.Rpt"), "x");
+    fake.files.Put(Reports("Y2Kataab.Rpt"), "x");
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view) -> std::optional<FileError> {
+        if (operation == FileOperation::directoryNames) {
+            return FileError::accessDenied;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(Store(), "Y2Kataac.Rpt");
+    EXPECT_EQ(fake.files.Content(Reports("Y2Kataac.Rpt")), kReportText);
+}
+
 TEST_F(StorageFixture, NamedReportIsCopiedLineByLineNotMoved) {
     fake.files.Put("C:\\Y2K\\REPORT1.RPT", "first\nsecond\r\nthird");
     EXPECT_EQ(Store("C:\\Y2K\\REPORT1.RPT"), "Y2Kataaa.Rpt");

@@ -7,6 +7,7 @@
 #include "platform/result.h"
 #include "records/migration.h"
 #include "records/report_storage.h"
+#include "records/whole_file.h"
 #include "run/announce_step.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
@@ -26,6 +27,8 @@ constexpr int kHeaderFileNames = 100;
 // putting the database in place at this moment: one of them will have done
 // so by a later round, and this machine must not add a header of its own.
 constexpr int kHeaderPlacementRounds = 20;
+// One read of a header-less database being repaired.
+constexpr std::size_t kRepairReadSize = 0xFFFF;
 
 // The value as written between the quotes: the format has no escape for a
 // double quote, so one that reaches a value becomes a single quote.
@@ -90,6 +93,49 @@ bool PlaceNewDatabase(platform::Pc& pc, const std::string& directory, const std:
     return false;
 }
 
+// What the database's place holds: no file (or none that can be read), a
+// database, or one without its header: an empty file (the disk filled as it
+// was created) or one whose first line is a data line.
+enum class DatabaseFound : std::uint8_t { none, whole, headerLess };
+
+DatabaseFound LookForDatabase(platform::Pc& pc, const std::string& path) {
+    auto opened = pc.files.Open(path, platform::OpenMode::input);
+    if (!opened) {
+        return DatabaseFound::none;
+    }
+    const auto first = pc.files.Read(opened.value(), 1);
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
+    const bool headerLess = first && (first.value().empty() || first.value().front() == kQuote);
+    return headerLess ? DatabaseFound::headerLess : DatabaseFound::whole;
+}
+
+// Puts the header before the lines a header-less database holds, replacing
+// the file whole. A repair that fails leaves the file as it was, for the
+// next run to repair. (A line another machine appends while the lines are
+// copied may be lost; a database is repaired once, after the disk filled.)
+void PutHeaderFirst(platform::Pc& pc, const std::string& path, const std::string& header) {
+    auto opened = pc.files.Open(path, platform::OpenMode::input);
+    if (!opened) {
+        return;
+    }
+    std::string content = header;
+    bool readWhole = false;
+    for (;;) {
+        const auto bytes = pc.files.Read(opened.value(), kRepairReadSize);
+        if (!bytes || bytes.value().empty()) {
+            readWhole = bytes.ok();
+            break;
+        }
+        content += bytes.value();
+    }
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
+    if (readWhole) {
+        platform::IgnoreResult(WriteWholeFile(pc.files, path, content));
+    }
+}
+
 }  // namespace
 
 std::string DatabaseHeaderLine(const RunRecord& record) {
@@ -137,9 +183,12 @@ void WriteResultsDatabase(Run& run) {
     const std::string& directory = run.locations.mappedPath;
     const std::string path = directory + std::string(kResultsDatabaseName);
     bool headerPending = false;
-    if (!FileExists(run.pc, path)) {
+    const DatabaseFound found = LookForDatabase(run.pc, path);
+    if (found == DatabaseFound::none) {
         const std::string header = DatabaseHeaderLine(run.record);
         headerPending = !PlaceNewDatabase(run.pc, directory, path, header);
+    } else if (found == DatabaseFound::headerLess) {
+        PutHeaderFirst(run.pc, path, DatabaseHeaderLine(run.record));
     }
     std::optional<platform::FileHandle> handle;
     for (int attempt = 0; attempt < kDatabaseOpenAttempts && !handle; ++attempt) {

@@ -109,6 +109,26 @@ TEST_F(DatabaseFixture, LinesGoInAsLockedAppendsAfterAnyTornLastLine) {
     EXPECT_EQ(fake.files.Content(kDatabase), kHeader + "\"torn\r\n" + DataLine());
 }
 
+// A database left without its header (the disk filled as it was created,
+// leaving it empty, or runs appended to such a file) gets the header first,
+// the lines it held after it, and then the run's line.
+TEST_F(DatabaseFixture, AHeaderLessDatabaseGetsItsHeaderBeforeTheLinesItHolds) {
+    const std::string earlier = DataLine({{field::finishFlag, "earlier"}});
+    for (const std::string& found : {std::string(), earlier, earlier + "\"torn"}) {
+        fake.files.Put(kDatabase, found);
+        WriteResultsDatabase(run);
+        std::string lines = found;
+        if (!lines.empty() && !lines.ends_with("\r\n")) {
+            lines += "\r\n";
+        }
+        EXPECT_EQ(fake.files.Content(kDatabase), kHeader + lines + DataLine()) << found;
+        EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{kDatabase}));
+        WriteResultsDatabase(run);
+        EXPECT_EQ(fake.files.Content(kDatabase), kHeader + lines + DataLine() + DataLine())
+            << "a database with its header is only appended to";
+    }
+}
+
 TEST_F(DatabaseFixture, OptionPAndResultsNotSavedWriteNothing) {
     run.options.personalUse = true;
     WriteResultsDatabase(run);

@@ -290,7 +290,8 @@ void MakeExtraRestart(Run& run) {
         RequireSuccess(CopyProgramFiles(run));
         run.startMode = kCopiedForRestart;
     }
-    RequireSuccess(WriteTransferFile(run, WorkFile(run, kTransferFileName)));
+    run.restartTransferFile = WorkFile(run, kTransferFileName);
+    RequireSuccess(WriteTransferFile(run, run.restartTransferFile));
     AnnounceStep(run, step::note, "Ready to restart computer");
     const AutoexecBackupResult backup = BackUpAutoexec(run);
     RequireSuccess(backup);

@@ -598,6 +598,27 @@ TEST_P(FailedWriteBeforeTheRestart, EndsTheRunWithTheMachinePutBack) {
     fake.files.faultHook = nullptr;
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"))
+        << "a transfer file left would make every later start skip the tests";
+}
+
+// A disk with room for the transfer file but not for the generated
+// Autoexec.bat: the run names the file and ends, the machine's own
+// Autoexec.bat is where it was, byte for byte, and nothing of the restart
+// that never came is left for the next start to trip over.
+TEST_F(MainSequence, ADiskTooFullForTheGeneratedAutoexecLeavesTheOwnInPlace) {
+    fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
+    fake.files.LimitFileSize(4096);
+    EXPECT_EQ(Start("/CX"), 1);
+    // The line is cut at the screen's edge, within "(Insufficient disk space)".
+    EXPECT_TRUE(ShownAtACommand(
+        "Error : Unexpected failure: cannot write C:\\Autoexec.Bat (Insufficient disk spac"))
+        << (commandsRun.empty() ? std::string() : commandsRun.front().second);
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
+    for (const char* left : {"C:\\~Autoexe.Y2k", "C:\\~Y2KGone.Tmp", "C:\\Y2K\\~Y2KDat.Tmp",
+                             "C:\\Y2K\\~Y2KBoot.Com"}) {
+        EXPECT_FALSE(fake.files.Exists(left)) << left;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

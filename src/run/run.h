@@ -53,6 +53,10 @@ struct Run {
     std::string lastKey;  // the last answer of a question step
     bool waitAborted = false;   // Escape in a wait loop of the rollover or restart test
     std::string resultMessage;  // the transient report's name, then the stored report's
+    // The transfer file this start wrote for a restart it has not made yet:
+    // a run that ends before the restart deletes it, or every later start
+    // would take it for a restart's data and never test again.
+    std::string restartTransferFile;
     LoginValues login;
 };
 

@@ -105,6 +105,7 @@ void RunRestartTest(Run& run) {
     TraceValue(run, field::bootDisk, run.locations.runDrive);
     TraceValue(run, field::tempFile, transferFile);
     TraceValue(run, field::rebootDateTime, CmosDateText(pc) + " / " + CmosTimeText(pc));
+    run.restartTransferFile = transferFile;
     RequireSuccess(WriteTransferFile(run, transferFile));
 
     WaitForTheRollover(run);
@@ -146,6 +147,7 @@ void RunRestartTest(Run& run) {
     AnnounceStep(run, step::question, "Initial date and time restored");
     RequireSuccess(RestoreAutoexec(run));
     RequireSuccess(StepOf(pc.files.Delete(transferFile), "delete", transferFile));
+    run.restartTransferFile.clear();
     SkipRestartTest(run);
 }
 

@@ -1,12 +1,15 @@
 // The premature end of a run: the failure recorded, Autoexec.bat put back,
 // and the operator asked to check the date and time with DOS's own commands.
 #include <string>
+#include <utility>
 
 #include "options/product_name.h"
 #include "records/results_database.h"
 #include "run/announce_step.h"
+#include "run/unexpected_failure.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
+#include "screen/file_checks.h"
 #include "screen/frames.h"
 #include "y2k/finish.h"
 #include "y2k/restart_test.h"
@@ -51,6 +54,15 @@ void TerminateRun(Run& run, std::string_view message) {
         const std::string failure = "Unexpected failure: " + restored.error().text();
         pc.screen.Print("Error : " + failure, true);
         TraceValue(run, 0, failure);
+    }
+    if (!run.restartTransferFile.empty() && FileExists(pc, run.restartTransferFile)) {
+        const std::string path = std::exchange(run.restartTransferFile, {});
+        if (const platform::FileStatus deleted = pc.files.Delete(path); !deleted) {
+            const std::string failure =
+                "Unexpected failure: " + FileFailure("delete", path, deleted.error()).text();
+            pc.screen.Print("Error : " + failure, true);
+            TraceValue(run, 0, failure);
+        }
     }
     for (int i = 0; i < 3; ++i) {
         pc.screen.Print("", true);

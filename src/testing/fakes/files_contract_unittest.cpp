@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     platform::Files& files() { return files_; }
     void AddDirectory(std::string_view path) { files_.AddDirectory(path); }
     void Put(std::string_view path, std::string_view content) { files_.Put(path, content); }
+    // The next write (or commit) fails with `error`.
+    void FailNextWrite(FileError error) { files_.FailNext(FileOperation::write, error); }
+    void FailNextCommit(FileError error) { files_.FailNext(FileOperation::commit, error); }
     // Every file as "C:\Dir\Name" in its own spelling.
     std::vector<std::string> Listing() const {
         std::vector<std::string> paths = files_.Paths();
@@ -64,6 +68,18 @@ public:
     }
     platform::Files& files() { return *files_; }
     void AddDirectory(std::string_view path) { fs::create_directories(HostPath(path)); }
+    // The next file operation, the write (or commit) the case makes, fails.
+    void FailNextWrite(FileError error) { FailNext(error); }
+    void FailNextCommit(FileError error) { FailNext(error); }
+    // Every host file of drive C:, hidden ones included (a temporary left).
+    std::vector<std::string> HostNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(DriveFolder('C'))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     void Put(std::string_view path, std::string_view content) {
         const fs::path host = HostPath(path);
         fs::create_directories(host.parent_path());
@@ -86,6 +102,7 @@ public:
     }
 
 private:
+    void FailNext(FileError error) { files_->faults().FailAt(files_->faults().count() + 1, error); }
     fs::path DriveFolder(char drive) const {
         return folder_.path() / "drives" / std::string(1, drive);
     }
@@ -217,6 +234,85 @@ TYPED_TEST(FilesContract, ReplaceKeepsTheOldFileUntilClose) {
     EXPECT_EQ(Outcome(this->ReadAll("REPORT.RPT")), "=new report");
     EXPECT_EQ(Outcome(this->ReadAll("NEW.RPT")), "=");
     EXPECT_EQ(this->subject.Listing(), (std::vector<std::string>{"C:\\NEW.RPT", "C:\\Report.Rpt"}));
+}
+
+// A full disk or an I/O error on the way spoils a replacement: its close
+// fails with the first failure, the old file stays whole, and the part that
+// was written never takes its place, even after later writes that went well.
+TYPED_TEST(FilesContract, AReplacementWhoseWriteOrCommitFailedIsNeverPutInPlace) {
+    struct Case {
+        const char* name;
+        bool commit;
+        FileError error;
+    };
+    for (const Case c : {Case{"write, disk full", false, FileError::diskFull},
+                         Case{"write, I/O error", false, FileError::ioError},
+                         Case{"commit, disk full", true, FileError::diskFull},
+                         Case{"commit, I/O error", true, FileError::ioError}}) {
+        SCOPED_TRACE(c.name);
+        this->subject.Put("C:\\AUTOEXEC.BAT", "the machine's own");
+        auto& files = this->files();
+        auto replaced = files.Open("AUTOEXEC.BAT", OpenMode::replace);
+        auto created = files.Open("NEW.BAT", OpenMode::replace);
+        ASSERT_TRUE(replaced && created);
+        ASSERT_TRUE(files.Write(replaced.value(), "generated "));
+        ASSERT_TRUE(files.Write(created.value(), "generated "));
+        for (const auto& handle : {replaced.value(), created.value()}) {
+            if (c.commit) {
+                this->subject.FailNextCommit(c.error);
+                EXPECT_EQ(Outcome(files.Commit(handle)), Failed(c.error));
+            } else {
+                this->subject.FailNextWrite(c.error);
+                EXPECT_EQ(Outcome(files.Write(handle, "part")), Failed(c.error));
+            }
+            EXPECT_TRUE(files.Write(handle, "rest")) << "a later write may go well";
+        }
+        EXPECT_EQ(Outcome(files.Close(replaced.value())), Failed(c.error));
+        EXPECT_EQ(Outcome(files.Close(created.value())), Failed(c.error));
+        EXPECT_EQ(Outcome(this->ReadAll("AUTOEXEC.BAT")), "=the machine's own");
+        EXPECT_EQ(Outcome(this->ReadAll("NEW.BAT")), Failed(FileError::fileNotFound));
+        EXPECT_EQ(this->subject.Listing(), std::vector<std::string>{"C:\\AUTOEXEC.BAT"});
+        if constexpr (std::is_same_v<TypeParam, MachineFiles>) {
+            EXPECT_EQ(this->subject.HostNames(), std::vector<std::string>{"AUTOEXEC.BAT"})
+                << "no temporary file is left";
+        }
+        EXPECT_TRUE(this->WriteAll("AUTOEXEC.BAT", "a whole new one", OpenMode::replace))
+            << "the next replacement is not spoiled";
+        EXPECT_EQ(Outcome(this->ReadAll("AUTOEXEC.BAT")), "=a whole new one");
+    }
+}
+
+// One look at a directory gives every name it holds, as spelt: files and
+// folders, never what lies below a folder, another directory's or drive's.
+TYPED_TEST(FilesContract, DirectoryNamesGivesEveryNameOfOneDirectory) {
+    this->subject.Put("C:\\Y2K\\Y2Kataaa.Rpt", "a");
+    this->subject.Put("C:\\Y2K\\y2katAAB.RPT", "b");
+    this->subject.Put("C:\\Y2K\\Sub\\Below.Txt", "c");
+    this->subject.Put("C:\\Top.Txt", "d");
+    this->subject.Put("D:\\Y2K\\Other.Txt", "e");
+    auto& files = this->files();
+    const auto sorted = [&](std::string_view directory) -> std::string {
+        auto names = files.DirectoryNames(directory);
+        if (!names) {
+            return Failed(names.error());
+        }
+        std::sort(names.value().begin(), names.value().end());
+        std::string joined = "=";
+        for (const std::string& name : names.value()) {
+            joined += name + " ";
+        }
+        return joined;
+    };
+    EXPECT_EQ(sorted("C:\\Y2K"), "=Sub Y2Kataaa.Rpt y2katAAB.RPT ");
+    EXPECT_EQ(sorted("c:\\y2k\\"), "=Sub Y2Kataaa.Rpt y2katAAB.RPT ");
+    EXPECT_EQ(sorted("C:\\"), "=Top.Txt Y2K ");
+    EXPECT_EQ(sorted("\\Y2K\\SUB"), "=Below.Txt ");
+    ASSERT_TRUE(files.ChangeDirectory("C:\\Y2K"));
+    EXPECT_EQ(sorted("Sub"), "=Below.Txt ") << "relative to the current directory";
+    EXPECT_EQ(sorted("C:\\MISSING"), Failed(FileError::pathNotFound));
+    EXPECT_EQ(sorted("C:\\Top.Txt"), Failed(FileError::pathNotFound)) << "a file is no directory";
+    EXPECT_EQ(sorted("NUL"), Failed(FileError::pathNotFound));
+    EXPECT_EQ(sorted("Q:\\"), Failed(FileError::invalidDrive));
 }
 
 TYPED_TEST(FilesContract, AHandleDoesOnlyWhatItsModeAllows) {

@@ -412,33 +412,44 @@ FileResult<std::string> InMemoryFiles::DoRead(FileHandle h, std::size_t maxBytes
     return out;
 }
 
-FileStatus InMemoryFiles::DoWrite(FileHandle h, std::string_view bytes) {
-    if (auto error = Fault(FileOperation::write, {})) {
-        return *error;
-    }
+FileStatus InMemoryFiles::SpoilOnFailure(FileHandle h, FileStatus status) {
     OpenFile* open = Find(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
+    if (!status && open != nullptr && open->device == Device::none &&
+        open->mode == OpenMode::replace && !open->spoiled) {
+        open->spoiled = status.error();
     }
-    if (open->device != Device::none) {
-        return {};
-    }
-    if (open->mode == OpenMode::input) {
-        return FileError::accessDenied;
-    }
-    std::string* content = &open->pending;
-    if (open->mode != OpenMode::replace) {
-        File* file = FileOf(*open);
-        if (file == nullptr) {
-            return FileError::ioError;
+    return status;
+}
+
+FileStatus InMemoryFiles::DoWrite(FileHandle h, std::string_view bytes) {
+    return SpoilOnFailure(h, [&]() -> FileStatus {
+        if (auto error = Fault(FileOperation::write, {})) {
+            return *error;
         }
-        content = &file->content;
-    }
-    if (content->size() + bytes.size() > sizeLimit_) {
-        return FileError::diskFull;
-    }
-    *content += bytes;
-    return {};
+        OpenFile* open = Find(h);
+        if (open == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (open->device != Device::none) {
+            return {};
+        }
+        if (open->mode == OpenMode::input) {
+            return FileError::accessDenied;
+        }
+        std::string* content = &open->pending;
+        if (open->mode != OpenMode::replace) {
+            File* file = FileOf(*open);
+            if (file == nullptr) {
+                return FileError::ioError;
+            }
+            content = &file->content;
+        }
+        if (content->size() + bytes.size() > sizeLimit_) {
+            return FileError::diskFull;
+        }
+        *content += bytes;
+        return {};
+    }());
 }
 
 FileStatus InMemoryFiles::DoAppendRecord(FileHandle h, std::string_view record) {
@@ -473,19 +484,21 @@ FileStatus InMemoryFiles::DoAppendRecord(FileHandle h, std::string_view record) 
 }
 
 FileStatus InMemoryFiles::DoCommit(FileHandle h) {
-    if (auto error = Fault(FileOperation::commit, {})) {
-        return *error;
-    }
-    OpenFile* open = Find(h);
-    if (open == nullptr) {
-        return FileError::invalidHandle;
-    }
-    if (open->device == Device::none && open->mode != OpenMode::input) {
-        if (File* file = FileOf(*open)) {
-            ++file->commits;
+    return SpoilOnFailure(h, [&]() -> FileStatus {
+        if (auto error = Fault(FileOperation::commit, {})) {
+            return *error;
         }
-    }
-    return {};
+        OpenFile* open = Find(h);
+        if (open == nullptr) {
+            return FileError::invalidHandle;
+        }
+        if (open->device == Device::none && open->mode != OpenMode::input) {
+            if (File* file = FileOf(*open)) {
+                ++file->commits;
+            }
+        }
+        return {};
+    }());
 }
 
 FileStatus InMemoryFiles::DoClose(FileHandle h) {
@@ -498,6 +511,9 @@ FileStatus InMemoryFiles::DoClose(FileHandle h) {
     }
     OpenFile open = std::move(*found);
     handles_[static_cast<std::size_t>(h.id - kFirstHandle)].reset();
+    if (open.spoiled) {
+        return *open.spoiled;
+    }
     if (open.device == Device::none && open.mode == OpenMode::replace) {
         if (!DirectoryKeyExists(ParentKey(open.key))) {
             return FileError::pathNotFound;
@@ -612,6 +628,34 @@ FileStatus InMemoryFiles::DoChangeDrive(char drive) {
     }
     currentDrive_ = letter;
     return {};
+}
+
+FileResult<std::vector<std::string>> InMemoryFiles::DoDirectoryNames(std::string_view directory) {
+    if (auto error = Fault(FileOperation::directoryNames, directory)) {
+        return *error;
+    }
+    const FileResult<Location> located = Locate(directory);
+    if (!located) {
+        return located.error();
+    }
+    const Location& where = located.value();
+    if (where.device != Device::none || !where.isDirectory) {
+        return FileError::pathNotFound;
+    }
+    std::vector<std::string> names;
+    const auto take = [&](const std::string& key, const std::string& spelt) {
+        const std::string name = spelt.substr(spelt.rfind('\\') + 1);
+        if (key != where.key && ParentKey(key) == where.key && platform::IsDosVisibleName(name)) {
+            names.push_back(name);
+        }
+    };
+    for (const auto& [key, file] : files_) {
+        take(key, file.spelt);
+    }
+    for (const auto& [key, spelt] : directories_) {
+        take(key, spelt);
+    }
+    return names;
 }
 
 FileStatus InMemoryFiles::DoChangeDirectory(std::string_view path) {

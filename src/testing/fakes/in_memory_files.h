@@ -15,7 +15,8 @@
 // take every write, the others refuse to open. A program holds at most 15
 // files, handles numbered from 5 and the lowest free one reused. Writes reach
 // the content at once, except for `replace`, which puts its content in place
-// at Close. ReadLine ends a line at LF (dropping a CR before it) and the text
+// at Close (unless a write or commit of it failed: then its Close fails and
+// the old file stays). ReadLine ends a line at LF (dropping a CR before it) and the text
 // at Ctrl-Z; AppendRecord is for files open in `append` mode.
 //
 // For the tests: a test may put files under names no DOS path reaches (the
@@ -55,6 +56,7 @@ enum class FileOperation : std::uint8_t {
     currentDirectory,
     changeDrive,
     changeDirectory,
+    directoryNames,
 };
 
 class InMemoryFiles final : public platform::Files {
@@ -109,6 +111,8 @@ protected:
     platform::FileStatus DoClose(platform::FileHandle h) override;
     platform::FileStatus DoRename(std::string_view from, std::string_view to) override;
     platform::FileStatus DoDelete(std::string_view path) override;
+    platform::FileResult<std::vector<std::string>> DoDirectoryNames(
+        std::string_view directory) override;
     char DoCurrentDrive() override { return currentDrive_; }
     platform::FileResult<std::string> DoCurrentDirectory(char drive) override;
     platform::FileStatus DoChangeDrive(char drive) override;
@@ -140,8 +144,9 @@ private:
         std::string key;
         std::string spelt;
         std::size_t position = 0;
-        std::string pending;  // the new content of a `replace`
-        bool atEnd = false;   // the text has ended (its end or a Ctrl-Z)
+        std::string pending;               // the new content of a `replace`
+        std::optional<FileError> spoiled;  // a write or commit of a `replace` failed
+        bool atEnd = false;                // the text has ended (its end or a Ctrl-Z)
     };
 
     platform::FileResult<Location> Locate(std::string_view path) const;
@@ -152,6 +157,8 @@ private:
     bool DirectoryKeyExists(const std::string& key) const;
     std::optional<FileError> Fault(FileOperation operation, std::string_view path);
     OpenFile* Find(platform::FileHandle handle);
+    // Keeps a replacement whose write or commit failed out of place.
+    platform::FileStatus SpoilOnFailure(platform::FileHandle handle, platform::FileStatus status);
     File* FileOf(const OpenFile& open);
 
     std::set<char> drives_;

@@ -2,6 +2,7 @@
 
 #include "platform/sim/dos/leftover_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -96,6 +97,21 @@ FileResult<bool> EndsInLineEnd(int fd, off_t size) {
     return std::string_view(tail, sizeof tail) == kLineEnd;
 }
 
+// The entry of `folder` that `dosName` names. A host name spelt exactly as
+// written is the one DOS takes (see sim_files.h), so it is looked up at once;
+// only a name not there in that spelling needs a look through the folder.
+FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::string& dosName) {
+    struct stat status {};
+    if (platform::IsDosVisibleName(dosName) &&
+        ::fstatat(folder, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        const EntryKind kind = S_ISREG(status.st_mode)   ? EntryKind::file
+                               : S_ISDIR(status.st_mode) ? EntryKind::directory
+                                                         : EntryKind::other;
+        return std::optional<HostEntry>(HostEntry{dosName, kind});
+    }
+    return FindEntry(folder, dosName);
+}
+
 }  // namespace
 
 SimFiles::SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener)
@@ -164,7 +180,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
         return FileError::invalidDrive;
     }
     for (const std::string& component : components) {
-        FileResult<std::optional<HostEntry>> entry = FindEntry(folder.fd.get(), component);
+        FileResult<std::optional<HostEntry>> entry = FindEntryQuickly(folder.fd.get(), component);
         if (!entry) {
             return entry.error();
         }
@@ -181,7 +197,8 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
     if (where.name.empty()) {
         where.entry = HostEntry{"", EntryKind::directory};  // the root itself
     } else if (where.device == platform::DosDevice::none) {
-        FileResult<std::optional<HostEntry>> entry = FindEntry(where.parent.get(), where.name);
+        FileResult<std::optional<HostEntry>> entry =
+            FindEntryQuickly(where.parent.get(), where.name);
         if (!entry) {
             return entry.error();
         }
@@ -435,8 +452,16 @@ FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) c
     return {};
 }
 
+void SimFiles::SpoilOnFailure(FileHandle handle, const FileStatus& status) {
+    OpenFile* file = Find(handle);
+    if (!status && file != nullptr && file->device == platform::DosDevice::none &&
+        file->mode == OpenMode::replace && !file->spoiled) {
+        file->spoiled = status.error();
+    }
+}
+
 FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
-    return Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded([&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -452,6 +477,8 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
         }
         return {};
     });
+    SpoilOnFailure(handle, status);
+    return status;
 }
 
 FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
@@ -494,6 +521,10 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
     }
     bytes += record;
     if (const int error = WriteAll(file.fd.get(), bytes); error != 0) {
+        // A full disk part-way: the part written goes again (the lock is
+        // still held), so the file keeps whole lines only.
+        while (::ftruncate(file.fd.get(), status.st_size) != 0 && errno == EINTR) {
+        }
         return ErrorOfErrno(error, true);
     }
     if (const int error = SyncFd(file.fd.get()); error != 0) {
@@ -503,7 +534,7 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
 }
 
 FileStatus SimFiles::DoCommit(FileHandle handle) {
-    return Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded([&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -516,9 +547,14 @@ FileStatus SimFiles::DoCommit(FileHandle handle) {
         }
         return {};
     });
+    SpoilOnFailure(handle, status);
+    return status;
 }
 
 FileStatus SimFiles::FinishReplacement(OpenFile& file) {
+    if (file.spoiled) {
+        return *file.spoiled;  // the old file stays; the caller drops the temporary
+    }
     if (const int error = SyncFd(file.fd.get()); error != 0) {
         return ErrorOfErrno(error, true);
     }
@@ -620,6 +656,53 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
             return ErrorOfLastCall();
         }
         return {};
+    });
+}
+
+FileResult<std::vector<std::string>> SimFiles::DoDirectoryNames(std::string_view directory) {
+    return Guarded([&]() -> FileResult<std::vector<std::string>> {
+        FileResult<Location> where = Locate(directory);
+        if (!where) {
+            return where.error();
+        }
+        const Location& found = where.value();
+        if (found.device != platform::DosDevice::none || !found.entry ||
+            found.entry->kind != EntryKind::directory) {
+            return FileError::pathNotFound;
+        }
+        std::vector<std::string> folder = found.parentPath;
+        if (!found.name.empty()) {
+            folder.push_back(found.entry->name);
+        }
+        OpenOutcome opened = OpenInRoot(found.root.get(), folder.empty() ? "." : HostPath(folder),
+                                        O_RDONLY | O_DIRECTORY);
+        if (!opened.fd.valid()) {
+            return ErrorOfErrno(opened.error, false);
+        }
+        DIR* listing = ::fdopendir(opened.fd.get());
+        if (listing == nullptr) {
+            return ErrorOfLastCall(false);
+        }
+        opened.fd.Release();  // the listing owns the descriptor now
+        std::vector<std::string> names;
+        int error = 0;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (entry == nullptr) {
+                error = errno;
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != ".." && platform::IsDosVisibleName(name)) {
+                names.emplace_back(name);
+            }
+        }
+        ::closedir(listing);
+        if (error != 0) {
+            return ErrorOfErrno(error, false);
+        }
+        return names;
     });
 }
 

@@ -27,11 +27,15 @@
 //   it over the target. A replacement still open when the program ends
 //   (CloseAll, or the object's end) is dropped and the old file stays; a
 //   process that dies leaves an invisible temporary at most, which a later
-//   start removes (leftover_files.h).
+//   start removes (leftover_files.h). A write or commit of a replacement
+//   that fails (a full disk, an I/O error) spoils it: its Close drops the
+//   temporary, keeps the old file and fails with the first failure.
 // - ReadLine ends a line at LF, dropping a CR before it (also a CR left
 //   alone at the end of the file: a CR LF cut short); a CR elsewhere stays
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.
-// - AppendRecord is for files open in `append` mode (accessDenied otherwise).
+// - AppendRecord is for files open in `append` mode (accessDenied otherwise);
+//   a record that cannot be written whole (a full disk part-way) is cut back
+//   off the file, which keeps whole lines only.
 // - Every operation of the Files interface consults the fault plan; the
 //   current drive cannot fail, so a failure planned there has no effect.
 #pragma once
@@ -94,6 +98,8 @@ protected:
     platform::FileStatus DoClose(platform::FileHandle handle) override;
     platform::FileStatus DoRename(std::string_view from, std::string_view to) override;
     platform::FileStatus DoDelete(std::string_view path) override;
+    platform::FileResult<std::vector<std::string>> DoDirectoryNames(
+        std::string_view directory) override;
     char DoCurrentDrive() override;
     platform::FileResult<std::string> DoCurrentDirectory(char drive) override;
     platform::FileStatus DoChangeDrive(char drive) override;
@@ -108,6 +114,8 @@ private:
         UniqueFd folder;
         std::string temporaryName;
         std::string targetName;
+        // The first write or commit of a replacement that failed.
+        std::optional<platform::FileError> spoiled;
         // Input read from the file and not yet taken; the text's Ctrl-Z.
         std::string pending;
         bool textEnded = false;
@@ -144,6 +152,8 @@ private:
     platform::FileStatus AppendLocked(const OpenFile& file, std::string_view record);
     platform::FileStatus FinishReplacement(OpenFile& file);
     static void DropReplacement(OpenFile& file);
+    // A replacement whose write or commit failed is never put in place.
+    void SpoilOnFailure(platform::FileHandle handle, const platform::FileStatus& status);
     static platform::FileResult<std::string> ReadMore(OpenFile& file, std::size_t maxBytes);
 
     DrivePathOpener opener_;

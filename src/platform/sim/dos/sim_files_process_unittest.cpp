@@ -3,6 +3,7 @@
 // name taken once.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,41 @@ std::set<std::string> VisibleNames(const fs::path& folder) {
         }
     }
     return names;
+}
+
+// A disk that fills part-way through a record (here a file-size limit that
+// lets some of its bytes in): the record fails and the part written is cut
+// back, so the file holds whole lines only, and a record that fits later
+// goes in as a line of its own; also when the file lacked its last CR LF.
+TEST_F(ProcessTest, ARecordThatFillsTheDiskPartWayLeavesNoPartOfItself) {
+    for (const std::string& before : {Record(1), Record(1).substr(0, 40)}) {
+        WriteHostFile(DriveC() / "HORVIL.DAT", before);
+        const off_t room = static_cast<off_t>(before.size()) + 30;
+        const pid_t child = Spawn([&](SimFiles& files) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit { static_cast<rlim_t>(room), static_cast<rlim_t>(room) };
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 10;
+            }
+            auto handle = files.Open("HORVIL.DAT", OpenMode::append);
+            if (!handle) {
+                return 11;
+            }
+            const bool appended = files.AppendRecord(handle.value(), Record(2)).ok();
+            return appended ? 12 : (files.Close(handle.value()).ok() ? 0 : 13);
+        });
+        ASSERT_EQ(Wait(child), 0) << "the record must fail, nothing else";
+        EXPECT_EQ(ReadHostFile(DriveC() / "HORVIL.DAT"), before);
+
+        SimFiles& files = Files();
+        auto handle = files.Open("HORVIL.DAT", OpenMode::append);
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(files.AppendRecord(handle.value(), Record(3)));
+        ASSERT_TRUE(files.Close(handle.value()));
+        const std::vector<std::string> lines = CrLfLines(ReadHostFile(DriveC() / "HORVIL.DAT"));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(WriterOf(lines[1]), 3);
+    }
 }
 
 TEST_F(ProcessTest, AReplacementWhoseProcessDiesLeavesTheOldFile) {
