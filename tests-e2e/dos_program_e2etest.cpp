@@ -4,6 +4,9 @@
 // and exits with the program's error level.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "program_run.h"
 
 namespace horvil::e2e {
@@ -64,6 +67,17 @@ TEST(DosCommandTest, CommandLineOfCommandsOwnAndItsFailures) {
         RunProgram({HORVIL_PC_PROGRAM, "command", machine.string(), "--", "echo", "hello"});
     EXPECT_EQ(echo.out, "hello\n");
     EXPECT_EQ(echo.exitCode(), 0);
+
+    // A port no part of the machine answers reads FFh and is named once.
+    {
+        std::ofstream program(machine / "drives" / "C" / "PORTS.COM", std::ios::binary);
+        program << std::string("\xE4\x80\xE4\x80\x88\xC2\xB4\x02\xCD\x21\xCD\x20", 12);
+    }
+    const ProgramResult ports =
+        RunProgram({HORVIL_PC_PROGRAM, "command", machine.string(), "--", "C:\\PORTS.COM"});
+    EXPECT_EQ(ports.out, "\xC2\xA0\n");  // FFh shown as its code page 437 character
+    EXPECT_EQ(ports.err, "horvil-pc: port 0080h is not answered: read FFh\n");
+    EXPECT_EQ(ports.exitCode(), 0);
 
     // No command line: a command-line error.
     const ProgramResult bare = RunProgram({HORVIL_PC_PROGRAM, "command", machine.string()});

@@ -154,6 +154,9 @@ MachineRun RunOnMachine(const PcCommand& command) {
     }
     terminal.reset();
     keepTones();
+    for (const std::string& line : machine.coreLog()) {
+        result.errors += "horvil-pc: " + line + "\n";
+    }
     if (!followed->ok()) {
         result.exitStatus = exitcode::machineUnusable;
         result.errors = "horvil-pc: " + followed->error().text() + "\n";

@@ -20,7 +20,9 @@ namespace horvil::app {
 struct MachineRun {
     int exitStatus = 0;  // as `horvil-pc run` exits
     // The text for standard error: why the run was refused, the failed key
-    // script with the screen, or the start limit; empty when there is none.
+    // script with the screen, or the start limit, after what the x86 core
+    // logged (a port no part of the machine answers); empty when there is
+    // none.
     std::string errors;
     // Every tone of a headless run, its restarts included; none in the
     // terminal.

@@ -9,6 +9,11 @@ bool IsTimerPort(std::uint16_t port) {
 
 }  // namespace
 
+bool CmosPorts::Answers(std::uint16_t port) {
+    return port == platform::kCmosIndexPort || port == platform::kCmosDataPort ||
+           IsTimerPort(port);
+}
+
 std::uint8_t CmosPorts::DoIn(std::uint16_t port) {
     if (port == platform::kCmosDataPort) {
         return chip_.Read(chip_.Selected(), clock_.Now());

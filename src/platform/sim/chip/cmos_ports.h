@@ -25,6 +25,10 @@ public:
     CmosPorts(platform::CallGate& gate, RtcChip& chip, const MachineClock& clock)
         : Ports(gate), chip_(chip), clock_(clock) {}
 
+    // Whether a part of the machine stands behind `port` (the others read
+    // the open bus).
+    static bool Answers(std::uint16_t port);
+
 protected:
     std::uint8_t DoIn(std::uint16_t port) override;
     void DoOut(std::uint16_t port, std::uint8_t value) override;

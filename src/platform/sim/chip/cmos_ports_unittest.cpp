@@ -68,6 +68,15 @@ TEST(CmosPorts, OtherPortsReadFFAndIgnoreWrites) {
     EXPECT_EQ(f.ports.In(kCmosDataPort), 0x55) << "the selection survived";
 }
 
+TEST(CmosPorts, ThePortsItAnswersAreTheChipsAndTheTimersOnly) {
+    for (const std::uint16_t port : {0x0070, 0x0071, 0x0042, 0x0043, 0x0061}) {
+        EXPECT_TRUE(CmosPorts::Answers(port)) << port;
+    }
+    for (const std::uint16_t port : {0x0040, 0x0041, 0x0060, 0x0064, 0x0072, 0x0080, 0x03F8}) {
+        EXPECT_FALSE(CmosPorts::Answers(port)) << port;
+    }
+}
+
 TEST(CmosPorts, EveryAccessCostsAPortCall) {
     PortsFixture f;
     f.ReadRegister(kStatusA);

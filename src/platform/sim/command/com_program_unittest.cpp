@@ -98,6 +98,28 @@ TEST_F(ComProgramTest, FileErrorsComeBackWithCarryAndTheDosCode) {
     EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x0200}), 0x0002);  // file not found
 }
 
+TEST_F(ComProgramTest, SeekMovesWithinAFileBeingReadAndTellsThePosition) {
+    m.files.Put("C:\\LETTERS.TXT", "ABCDEFGH");
+    const std::string code(
+        "\xB8\x00\x3D\xBA\x80\x01\xCD\x21\x89\xC3"      // open C:\LETTERS.TXT for reading
+        "\xB8\x00\x42\x31\xC9\xBA\x05\x00\xCD\x21"      // to 5 from the start
+        "\xB4\x3F\xB9\x02\x00\xBA\x90\x01\xCD\x21"      // read 2 bytes to 0190h
+        "\xB8\x01\x42\x31\xC9\x31\xD2\xCD\x21"          // where now: AX
+        "\xA3\xA0\x01"                                  // to 01A0h
+        "\xB8\x02\x42\xB9\xFF\xFF\xBA\xFD\xFF\xCD\x21"  // 3 before the end
+        "\xA3\xA2\x01"                                  // the new place to 01A2h
+        "\xB4\x3F\xB9\x01\x00\xBA\x92\x01\xCD\x21"      // read 1 byte to 0192h
+        "\xCD\x20",
+        68);
+    EXPECT_EQ(Run(Program(code, 0x0180, std::string("C:\\LETTERS.TXT\0", 14))), 0);
+    EXPECT_EQ(m.memory.Get({kComProgramSegment, 0x0190}), 'F');
+    EXPECT_EQ(m.memory.Get({kComProgramSegment, 0x0191}), 'G');
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x01A0}), 7);
+    EXPECT_EQ(m.memory.WordAt({kComProgramSegment, 0x01A2}), 5);
+    EXPECT_EQ(m.memory.Get({kComProgramSegment, 0x0192}), 'F');
+    EXPECT_EQ(m.files.openHandles(), 0u);
+}
+
 TEST_F(ComProgramTest, ClockServicesGoToTheMachinesDosAndBios) {
     // MOV AH,2Ah; INT 21h; MOV [0200h],CX; MOV AH,02h; INT 1Ah; MOV [0202h],CX;
     // INT 20h

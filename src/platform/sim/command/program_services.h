@@ -4,15 +4,13 @@
 // INT 20h ends the program (error level 0). INT 21h is DOS: 02h and 09h
 // (output to the screen), 19h, 2Ah-2Dh and 30h (the machine's DOS clock and
 // version, as the system calls them), 25h/35h (set and get a vector),
-// 3Ch-3Fh, 40h and 42h (files on the machine's drives only, by handle; 0-2
-// are the console), 4Ch (end with an error level), 4Dh (the error level of
-// the last program COMMAND ran: 0). INT 1Ah is the machine's BIOS clock.
-// INT 16h 00h/10h waits for a key, 01h/11h looks for one (ZF set when none).
-// INT 10h 0Eh is teletype output; 02h/03h set and read the cursor; 0Fh the
-// video mode (80-column colour text). Any other service ends the program
-// with "Unsupported DOS service 21h/AH=xxh at ssss:oooo" (or "BIOS service"
-// with its interrupt, or "interrupt xxh" where the machine has none) and
-// error level 255.
+// 3Ch-3Fh, 40h and 42h (files on the machine's drives only, by handle; 1
+// and 2 write to the screen, reading 0-4 gives no bytes), 4Ch (end with an error level), 4Dh (the
+// error level of the last program COMMAND ran: 0). INT 1Ah is the machine's BIOS clock. INT 16h
+// 00h/10h waits for a key, 01h/11h looks for one (ZF set when none). INT 10h 0Eh is teletype
+// output; 02h/03h set and read the cursor; 0Fh the video mode (80-column colour text). Any other
+// service ends the program with "Unsupported DOS service 21h/AH=xxh at ssss:oooo" (or "BIOS
+// service" with its interrupt, or "interrupt xxh" where the machine has none) and error level 255.
 //
 // A file opened for writing (3Dh AL=1 or 2) writes after the end of the
 // file; 42h moves within a file opened for reading, and tells the position

@@ -1,6 +1,7 @@
-// The simulated PC's x86 processor: a real-mode core (libx86emu) over the
-// machine's own memory and ports, with the machine's BIOS and DOS services
-// reached through the interrupt vector table.
+// The simulated PC's x86 processor: a real-mode core (on the packaged x86
+// emulation library the build installs) over the machine's own memory and
+// ports, with the machine's BIOS and DOS services reached through the
+// interrupt vector table.
 //
 // Memory: every instruction fetch, read and write goes to a `CoreMemory`, by
 // linear address (segment x 16 + offset, wrapping at 1 MB as on a processor

@@ -59,10 +59,6 @@ Drives DrivesOf(const MachineDirectory& directory, const MachineSettings& settin
 }
 
 // The ports some part of the machine answers: the CMOS chip's.
-bool AnsweredPort(std::uint16_t port) {
-    return port == platform::kCmosIndexPort || port == platform::kCmosDataPort;
-}
-
 std::unique_ptr<MachineClock> MakeClock(TimeBaseKind time, double speed, MachineTime start,
                                         HostClock host) {
     if (time == TimeBaseKind::virtualTime) {
@@ -154,7 +150,7 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
       printer_(gate_, file_.settings.printer, directory_.printerFile()),
       comHardware_{
           memory_, ports_, *clock_,
-          CoreSettings{.portAnswered = AnsweredPort,
+          CoreSettings{.portAnswered = CmosPorts::Answers,
                        .log = [this](const std::string& line) { coreLog_.push_back(line); }}},
       commandEnvironment_(file_.settings.environment),
       commands_(gate_,
