@@ -104,13 +104,19 @@ SimFiles::~SimFiles() {
 }
 
 template <typename Operation>
-auto SimFiles::Guarded(Operation&& operation) -> decltype(operation()) {
-    if (const std::optional<FileError> failure = faults_.BeginOperation()) {
+auto SimFiles::Guarded(std::string_view name, std::string_view path, Operation&& operation)
+    -> decltype(operation()) {
+    if (const std::optional<FileError> failure = faults_.BeginOperation(name, path)) {
         return *failure;
     }
     auto result = operation();
     faults_.EndOperation();
     return result;
+}
+
+std::string_view SimFiles::NameOf(FileHandle handle) {
+    const OpenFile* file = Find(handle);
+    return file == nullptr ? std::string_view() : std::string_view(file->dosPath);
 }
 
 void SimFiles::CloseAll() {
@@ -209,7 +215,7 @@ FileHandle SimFiles::Store(int slot, OpenFile file) {
 }
 
 FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
-    return Guarded([&]() -> FileResult<FileHandle> {
+    return Guarded("Open", path, [&]() -> FileResult<FileHandle> {
         const FileResult<int> slot = FreeSlot();
         if (!slot) {
             return slot.error();
@@ -224,6 +230,7 @@ FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
         if (!file) {
             return file.error();
         }
+        file.value().dosPath = path;
         return Store(slot.value(), std::move(file.value()));
     });
 }
@@ -346,7 +353,7 @@ FileResult<std::string> SimFiles::ReadMore(OpenFile& file, std::size_t maxBytes)
 }
 
 FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
-    return Guarded([&]() -> FileResult<std::optional<std::string>> {
+    return Guarded("ReadLine", NameOf(handle), [&]() -> FileResult<std::optional<std::string>> {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -391,7 +398,7 @@ FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
 }
 
 FileResult<std::string> SimFiles::DoRead(FileHandle handle, std::size_t maxBytes) {
-    return Guarded([&]() -> FileResult<std::string> {
+    return Guarded("Read", NameOf(handle), [&]() -> FileResult<std::string> {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -427,7 +434,7 @@ FileStatus SimFiles::WriteDevice(const OpenFile& file, std::string_view bytes) c
 }
 
 FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Write", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -446,7 +453,7 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
 }
 
 FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("AppendRecord", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -494,7 +501,7 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
 }
 
 FileStatus SimFiles::DoCommit(FileHandle handle) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Commit", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -532,7 +539,7 @@ void SimFiles::DropReplacement(OpenFile& file) {
 }
 
 FileStatus SimFiles::DoClose(FileHandle handle) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Close", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -551,7 +558,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
 }
 
 FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Rename", from, [&]() -> FileStatus {
         FileResult<Location> source = Locate(from);
         if (!source) {
             return source.error();
@@ -592,7 +599,7 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
 }
 
 FileStatus SimFiles::DoDelete(std::string_view path) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Delete", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {
             return where.error();
@@ -615,13 +622,14 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
 }
 
 char SimFiles::DoCurrentDrive() {
-    faults_.BeginOperation();  // nothing to fail; counted, and a crash may end here
+    faults_.BeginOperation("CurrentDrive",
+                           {});  // nothing to fail; counted, and a crash may end here
     faults_.EndOperation();
     return drives_.CurrentDrive();
 }
 
 FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
-    return Guarded([&]() -> FileResult<std::string> {
+    return Guarded("CurrentDirectory", {}, [&]() -> FileResult<std::string> {
         const Drive* found = drives_.Find(drive == 0 ? drives_.CurrentDrive() : drive);
         if (found == nullptr || found->state == DriveState::absent) {
             return FileError::invalidDrive;
@@ -636,7 +644,7 @@ FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDrive(char drive) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("ChangeDrive", {}, [&]() -> FileStatus {
         const Drive* found = drives_.Find(drive);
         if (found == nullptr || found->state == DriveState::absent) {
             return FileError::invalidDrive;
@@ -650,7 +658,7 @@ FileStatus SimFiles::DoChangeDrive(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("ChangeDirectory", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {
             return where.error();
