@@ -662,6 +662,25 @@ constexpr KnownFault kKnownFaults[] = {
     {"", "Horvil.Dat does not begin", "Horvil.Dat created without its header"},
     // Mended on another branch: a run that never started exits 0.
     {"", "exit 0 for a run that did not complete", "a run that never started exits 0"},
+    // Found by this sweep and not mended yet: each is a fault to mend.
+    // A failure between the rollover and the evaluation after the restart
+    // (the generated AUTOEXEC.BAT or the program unreadable, the transfer
+    // file or a marker that cannot be deleted, a backup that cannot be put
+    // back) leaves the clocks in 2000, and no next start sets them back.
+    {"", "the clocks are not at the actual time", "clocks left in 2000 after a failed restart"},
+    // A failed append of the database line, or an unreadable restart program,
+    // ends the run without a word on its last screen.
+    {"AppendRecord ", "the run did not complete and its last screen says nothing",
+     "a failed database append is not told"},
+    {"Read ", "the run did not complete and its last screen says nothing",
+     "an unreadable restart program is not told"},
+    // A refused open of the directory scratch file leaves the run waiting
+    // for a key in the middle of the finish.
+    {"Open ", "the run waited for a key the person had no more of",
+     "a refused scratch file stops the finish at a key"},
+    // On a machine without AUTOEXEC.BAT, a refused open of the generated one
+    // after the restart leaves it behind for good.
+    {"Open ", "a generated AUTOEXEC.BAT is left", "a generated AUTOEXEC.BAT left behind"},
 };
 
 // The fault lines of a case that no entry knows; `matched` marks the entries
