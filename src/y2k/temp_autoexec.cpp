@@ -1,5 +1,6 @@
 // The generated Autoexec.bat, the names of the three autoexec files, and the
 // repair that puts the machine's own Autoexec.bat back.
+#include <optional>
 #include <string>
 
 #include "clock/clock_access.h"
@@ -41,17 +42,47 @@ void AddLine(std::string& content, std::string_view line) {
     content += kLineEnd;
 }
 
-// Whether the file is there, and whether it is one the program generated.
+// Whether the file is there, whether it is one the program generated, and
+// the error of a file that is there but cannot be read (neither ours nor
+// another's for sure).
 struct FileState {
     bool present = false;
     bool generated = false;
+    std::optional<platform::FileError> unreadable;
 };
 
 FileState StateOf(platform::Pc& pc, std::string_view path) {
+    using platform::FileError;
     FileState state;
-    state.present = FileExists(pc, path);
-    state.generated = state.present && IsOwnTempFile(pc, path);
+    auto opened = pc.files.Open(path, platform::OpenMode::input);
+    if (!opened) {
+        const FileError error = opened.error();
+        // Only these say the file is not there.
+        if (error != FileError::fileNotFound && error != FileError::pathNotFound &&
+            error != FileError::invalidDrive && error != FileError::invalidName) {
+            state.present = true;
+            state.unreadable = error;
+        }
+        return state;
+    }
+    state.present = true;
+    const auto line = pc.files.ReadLine(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
+    if (!line) {
+        state.unreadable = line.error();
+    } else {
+        state.generated = line.value().has_value() && *line.value() == kOwnFileMarker;
+    }
     return state;
+}
+
+// The failure of a repair that cannot tell what a file is.
+platform::TextStatus Unreadable(const FileState& state, std::string_view path) {
+    if (state.unreadable) {
+        return FileFailure("read", path, *state.unreadable);
+    }
+    return {};
 }
 
 platform::TextStatus Delete(platform::Pc& pc, const std::string& path) {
@@ -120,7 +151,12 @@ platform::TextStatus RestoreAutoexec(Run& run) {
         // The generated file goes before the marker that names it ours: a
         // start that ends between the two then still finds the marker, and
         // never a generated Autoexec.bat that nothing explains.
+        // An Autoexec.bat that cannot be read may be the generated one: the
+        // marker stays for a later repair.
         const FileState autoexec = StateOf(pc, locations.autoexecPath);
+        if (platform::TextStatus unknown = Unreadable(autoexec, locations.autoexecPath); !unknown) {
+            return unknown;
+        }
         if (autoexec.generated) {
             if (platform::TextStatus deleted = Delete(pc, locations.autoexecPath); !deleted) {
                 return deleted;
@@ -143,6 +179,17 @@ platform::TextStatus RestoreAutoexec(Run& run) {
 
     const FileState autoexec = StateOf(pc, locations.autoexecPath);
     const FileState backup = StateOf(pc, locations.autoexecBackupPath);
+    if (platform::TextStatus unknown = Unreadable(backup, locations.autoexecBackupPath); !unknown) {
+        return unknown;
+    }
+    if (autoexec.unreadable) {
+        // Perhaps the generated file, perhaps none: the backup goes back only
+        // where no Autoexec.bat stands (the rename never replaces one).
+        if (backup.present && !backup.generated) {
+            return PutBackOwnAutoexec(run);
+        }
+        return Unreadable(autoexec, locations.autoexecPath);
+    }
     if (autoexec.generated) {
         if (!backup.present) {
             ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be missing");
