@@ -504,7 +504,8 @@ struct Outcome {
 bool ShowsAMessage(const std::string& screen) {
     for (std::string_view words :
          {"terminated", "Error", "error", "not saved", "Can't", "cannot", "failure", "Failure",
-          "fault", "Invalid directory", "Bad command or file name", "Program too big"}) {
+          "fault", "Invalid directory", "Bad command or file name", "Program too big",
+          "Batch file missing"}) {
         if (screen.find(words) != std::string::npos) {
             return true;
         }
