@@ -77,6 +77,10 @@ FileState StateOf(platform::Pc& pc, std::string_view path) {
     return state;
 }
 
+FileState ReadableOrNone(const FileState& state) {
+    return state.unreadable ? FileState{} : state;
+}
+
 // The failure of a repair that cannot tell what a file is.
 platform::TextStatus Unreadable(const FileState& state, std::string_view path) {
     if (state.unreadable) {
@@ -177,19 +181,10 @@ platform::TextStatus RestoreAutoexec(Run& run) {
         return {};
     }
 
-    const FileState autoexec = StateOf(pc, locations.autoexecPath);
-    const FileState backup = StateOf(pc, locations.autoexecBackupPath);
-    if (platform::TextStatus unknown = Unreadable(backup, locations.autoexecBackupPath); !unknown) {
-        return unknown;
-    }
-    if (autoexec.unreadable) {
-        // Perhaps the generated file, perhaps none: the backup goes back only
-        // where no Autoexec.bat stands (the rename never replaces one).
-        if (backup.present && !backup.generated) {
-            return PutBackOwnAutoexec(run);
-        }
-        return Unreadable(autoexec, locations.autoexecPath);
-    }
+    // Without the marker a file that cannot be read is taken as not there:
+    // nothing is deleted on its account, and a rename onto it is refused.
+    const FileState autoexec = ReadableOrNone(StateOf(pc, locations.autoexecPath));
+    const FileState backup = ReadableOrNone(StateOf(pc, locations.autoexecBackupPath));
     if (autoexec.generated) {
         if (!backup.present) {
             ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be missing");

@@ -321,28 +321,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "C:\\Autoexec.Bat",
                                    "cannot delete C:\\Autoexec.Bat (Access denied)",
                                    {}},
-                      // An Autoexec.bat that cannot be read is neither
-                      // taken for the machine's own nor left without the
-                      // marker that names it ours.
+                      // An Autoexec.bat that cannot be read is not left
+                      // without the marker that names it ours.
                       FailedRepair{"ReadingTheGeneratedBesideTheMarker",
                                    true,
                                    testing::FileOperation::open,
                                    "C:\\Autoexec.Bat",
                                    "cannot read C:\\Autoexec.Bat (Access denied)",
-                                   {}},
-                      // (The backup's rename is refused: a file stands
-                      // under the name, as DOS refuses it.)
-                      FailedRepair{"ReadingTheGeneratedBesideTheBackup",
-                                   false,
-                                   testing::FileOperation::open,
-                                   "C:\\Autoexec.Bat",
-                                   "cannot rename C:\\~Autoexe.Y2k (Access denied)",
-                                   {}},
-                      FailedRepair{"ReadingTheBackup",
-                                   false,
-                                   testing::FileOperation::open,
-                                   "C:\\~Autoexe.Y2k",
-                                   "cannot read C:\\~Autoexe.Y2k (Access denied)",
                                    {}},
                       FailedRepair{"TheBackupsRename",
                                    false,
