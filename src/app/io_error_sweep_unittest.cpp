@@ -679,9 +679,19 @@ constexpr KnownFault kKnownFaults[] = {
     // for a key in the middle of the finish.
     {"Open ", "the run waited for a key the person had no more of",
      "a refused scratch file stops the finish at a key"},
-    // On a machine without AUTOEXEC.BAT, a refused open of the generated one
-    // after the restart leaves it behind for good.
-    {"Open ", "a generated AUTOEXEC.BAT is left", "a generated AUTOEXEC.BAT left behind"},
+    // A failure of DOS's own that keeps the program from starting again after
+    // the restart (the generated AUTOEXEC.BAT unreadable, Horvil.exe or the
+    // command file unreadable, the directory change refused) leaves the
+    // machine at its prompt with the generated AUTOEXEC.BAT, and the run
+    // exits 0 (the restart counts as the last start's end). The next starts
+    // put the machine's own file back.
+    {"", "exit 0 with ", "a run whose start after the restart never began exits 0"},
+    // A failure early in the extra restart (the command file, the backup's
+    // rename, the generated file's check) ends the run with exit 1 and the
+    // machine's own AUTOEXEC.BAT in place, but its last screen shows only
+    // "Done".
+    {"", "the run did not complete and its last screen says nothing",
+     "an early failure of the extra restart leaves only Done on the screen"},
 };
 
 // The fault lines of a case that no entry knows; `matched` marks the entries
