@@ -10,7 +10,13 @@
 // of its own, migration off a network drive (G), the extra restart (X) and
 // the results stored on a mapped drive (M). Each faulted run goes in a child
 // process of its own, side by side; the parent checks the machine directory
-// the run left and gives each different state its two next starts.
+// the run left and gives each different state its two next starts. Faults
+// that are known (another change mends them, or they are found and not
+// mended yet) are listed with their reasons and counted apart.
+//
+// Beside the sweep, the restart test runs on a real small filesystem (a
+// tmpfs, mounted when the test may) that is full as drive C: or as the
+// machine directory, or read-only as drive C:.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -492,11 +498,6 @@ struct Outcome {
     fs::path machine;
     StartResult result;
     std::string state;  // RunState
-    // What tells two faulted runs apart: the state, the exit status, and
-    // whether the run came through.
-    std::string Signature() const {
-        return state + std::to_string(result.exitCode) + (result.cameThrough ? "+" : "-");
-    }
 };
 
 // The last screen tells of a failure: the system's termination screen, its
