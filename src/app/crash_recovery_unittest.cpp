@@ -8,8 +8,6 @@
 // a power cut or a kill would end the program; the parent copies the machine
 // directory as the crash left it and runs each kind of next start on a copy.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +25,7 @@
 #include "platform/headless/key_script.h"
 #include "platform/sim/machine/machine.h"
 #include "screen/file_checks.h"
+#include "testing/programs/child_pool.h"
 #include "testing/programs/host_folders.h"
 
 namespace horvil::app {
@@ -39,6 +38,7 @@ constexpr std::string_view kRunTail = "/C /Z";
 constexpr std::string_view kCleanUpTail = "/CK";
 constexpr int kMaxBoots = 8;
 
+using test_support::ChildPool;
 using test_support::Lower;
 using test_support::ReadWholeFile;
 using test_support::TemporaryFolder;
@@ -118,56 +118,6 @@ std::string EnterKeys() {
         script += "key Enter\n";
     }
     return script;
-}
-
-// Child processes run side by side, a few at a time.
-class ChildPool {
-public:
-    explicit ChildPool(int width) : width_(width) {}
-
-    // Runs `work` in a child that ends with its result as exit status; the
-    // child's number for `Status`.
-    int Start(const std::function<int()>& work) {
-        while (static_cast<int>(running_.size()) >= width_) {
-            Reap();
-        }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::_exit(work());
-        }
-        const int number = static_cast<int>(statuses_.size());
-        statuses_.push_back(-1);
-        running_[child] = number;
-        return number;
-    }
-    void WaitAll() {
-        while (!running_.empty()) {
-            Reap();
-        }
-    }
-    // The exit status of a child that ended; -1 for one ended by a signal.
-    int Status(int number) const { return statuses_[static_cast<std::size_t>(number)]; }
-
-private:
-    void Reap() {
-        int status = 0;
-        const pid_t child = ::waitpid(-1, &status, 0);
-        const auto found = running_.find(child);
-        if (found == running_.end()) {
-            return;
-        }
-        statuses_[static_cast<std::size_t>(found->second)] =
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        running_.erase(found);
-    }
-    int width_;
-    std::map<pid_t, int> running_;
-    std::vector<int> statuses_;
-};
-
-int Workers() {
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int>(std::clamp(cores / 2, 1L, 8L));
 }
 
 // Exit status of a child whose run ended as the fault plan ends it, of one
@@ -296,7 +246,7 @@ public:
     // state each crash left, by point. A point the run never reaches (the
     // child came through) has no state.
     std::map<std::int64_t, std::string> Crash(const std::vector<CrashPoint>& points) {
-        ChildPool pool(Workers());
+        ChildPool pool(ChildPool::Workers());
         std::vector<int> children;
         for (const CrashPoint& point : points) {
             const fs::path machine = CrashFolder(point);
@@ -423,7 +373,7 @@ void SweepCrashes(bool noAutoexec) {
         int child = 0;
     };
     std::vector<NextStart> starts;
-    ChildPool pool(Workers());
+    ChildPool pool(ChildPool::Workers());
     const std::string keys = EnterKeys();
     for (const auto& [state, point] : distinct) {
         for (const Recovery& recovery : kRecoveries) {

@@ -1,5 +1,6 @@
 // The generated Autoexec.bat, the names of the three autoexec files, and the
 // repair that puts the machine's own Autoexec.bat back.
+#include <optional>
 #include <string>
 
 #include "clock/clock_access.h"
@@ -45,17 +46,51 @@ void AddLine(std::string& content, std::string_view line) {
     content += kLineEnd;
 }
 
-// Whether the file is there, and whether it is one the program generated.
+// Whether the file is there, whether it is one the program generated, and
+// the error of a file that is there but cannot be read (neither ours nor
+// another's for sure).
 struct FileState {
     bool present = false;
     bool generated = false;
+    std::optional<platform::FileError> unreadable;
 };
 
 FileState StateOf(platform::Pc& pc, std::string_view path) {
+    using platform::FileError;
     FileState state;
-    state.present = FileExists(pc, path);
-    state.generated = state.present && IsOwnTempFile(pc, path);
+    auto opened = pc.files.Open(path, platform::OpenMode::input);
+    if (!opened) {
+        const FileError error = opened.error();
+        // Only these say the file is not there.
+        if (error != FileError::fileNotFound && error != FileError::pathNotFound &&
+            error != FileError::invalidDrive && error != FileError::invalidName) {
+            state.present = true;
+            state.unreadable = error;
+        }
+        return state;
+    }
+    state.present = true;
+    const auto line = pc.files.ReadLine(opened.value());
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(pc.files.Close(opened.value()));
+    if (!line) {
+        state.unreadable = line.error();
+    } else {
+        state.generated = line.value().has_value() && *line.value() == kOwnFileMarker;
+    }
     return state;
+}
+
+FileState ReadableOrNone(const FileState& state) {
+    return state.unreadable ? FileState{} : state;
+}
+
+// The failure of a repair that cannot tell what a file is.
+platform::TextStatus Unreadable(const FileState& state, std::string_view path) {
+    if (state.unreadable) {
+        return FileFailure("read", path, *state.unreadable);
+    }
+    return {};
 }
 
 platform::TextStatus Delete(platform::Pc& pc, const std::string& path) {
@@ -124,7 +159,12 @@ platform::TextStatus RestoreAutoexec(Run& run) {
         // The generated file goes before the marker that names it ours: a
         // start that ends between the two then still finds the marker, and
         // never a generated Autoexec.bat that nothing explains.
+        // An Autoexec.bat that cannot be read may be the generated one: the
+        // marker stays for a later repair.
         const FileState autoexec = StateOf(pc, locations.autoexecPath);
+        if (platform::TextStatus unknown = Unreadable(autoexec, locations.autoexecPath); !unknown) {
+            return unknown;
+        }
         if (autoexec.generated) {
             if (platform::TextStatus deleted = Delete(pc, locations.autoexecPath); !deleted) {
                 return deleted;
@@ -145,8 +185,10 @@ platform::TextStatus RestoreAutoexec(Run& run) {
         return {};
     }
 
-    const FileState autoexec = StateOf(pc, locations.autoexecPath);
-    const FileState backup = StateOf(pc, locations.autoexecBackupPath);
+    // Without the marker a file that cannot be read is taken as not there:
+    // nothing is deleted on its account, and a rename onto it is refused.
+    const FileState autoexec = ReadableOrNone(StateOf(pc, locations.autoexecPath));
+    const FileState backup = ReadableOrNone(StateOf(pc, locations.autoexecBackupPath));
     if (autoexec.generated) {
         if (!backup.present) {
             ShowCleanUpMessage(run, "Backup of Autoexec.bat file may be missing");

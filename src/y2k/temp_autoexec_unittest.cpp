@@ -321,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "C:\\Autoexec.Bat",
                                    "cannot delete C:\\Autoexec.Bat (Access denied)",
                                    {}},
+                      // An Autoexec.bat that cannot be read is not left
+                      // without the marker that names it ours.
+                      FailedRepair{"ReadingTheGeneratedBesideTheMarker",
+                                   true,
+                                   testing::FileOperation::open,
+                                   "C:\\Autoexec.Bat",
+                                   "cannot read C:\\Autoexec.Bat (Access denied)",
+                                   {}},
                       FailedRepair{"TheBackupsRename",
                                    false,
                                    testing::FileOperation::rename,

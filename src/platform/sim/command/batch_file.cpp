@@ -49,11 +49,14 @@ std::optional<std::string> BatchLineReader::NextLine() {
         missing_ = true;
         return std::nullopt;
     }
-    // Skip what earlier lines took.
+    // Skip what earlier lines took. A read that fails leaves the file as
+    // missing as one that cannot be opened.
     std::size_t skipped = 0;
     bool fileEnded = false;
+    bool readFailed = false;
     while (skipped < offset_) {
         auto chunk = files_.Read(handle.value(), offset_ - skipped);
+        readFailed = !chunk;
         if (!chunk || chunk.value().empty()) {
             fileEnded = true;
             break;
@@ -64,6 +67,7 @@ std::optional<std::string> BatchLineReader::NextLine() {
     bool lineEnded = false;
     while (!fileEnded && !lineEnded) {
         auto chunk = files_.Read(handle.value(), kReadChunk);
+        readFailed = !chunk;
         if (!chunk || chunk.value().empty()) {
             fileEnded = true;
             break;
@@ -83,6 +87,10 @@ std::optional<std::string> BatchLineReader::NextLine() {
     }
     // Only read: the close cannot lose anything.
     platform::IgnoreResult(files_.Close(handle.value()));
+    if (readFailed) {
+        missing_ = true;
+        return std::nullopt;
+    }
     offset_ = skipped + line.size() + (lineEnded ? 1 : 0);
     if (fileEnded) {
         atEnd_ = true;

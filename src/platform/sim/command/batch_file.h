@@ -41,7 +41,7 @@ public:
         : files_(files), path_(std::move(path)) {}
 
     // The next line without its CR LF; nothing at the end of the file or
-    // when the file cannot be opened (then `missing` is true).
+    // when the file cannot be opened or read (then `missing` is true).
     std::optional<std::string> NextLine();
     bool missing() const { return missing_; }
     std::size_t offset() const { return offset_; }

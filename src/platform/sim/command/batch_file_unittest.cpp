@@ -120,6 +120,13 @@ TEST_F(BatchTest, DeletedBatchFileIsMissing) {
     EXPECT_EQ(screen.transcript(), "Batch file missing\n");
 }
 
+TEST_F(BatchTest, BatchFileThatCannotBeReadIsMissing) {
+    files.Put("C:\\AUTOEXEC.BAT", Lines({"echo never shown"}));
+    files.FailNext(horvil::testing::FileOperation::read, platform::FileError::ioError);
+    EXPECT_EQ(Boot(), 0);
+    EXPECT_EQ(screen.transcript(), "Batch file missing\n");
+}
+
 TEST_F(BatchTest, RestartLineNeverReturns) {
     files.Put("C:\\AUTOEXEC.BAT",
               Lines({"@echo off", "cd \\Y2K", "~Y2KBoot.Com", "echo not reached", "Horvil"}));
@@ -171,6 +178,11 @@ TEST(BatchLineReaderTest, ReadsLinesOfAnyLength) {
     EXPECT_EQ(reader.NextLine(), "short");
     EXPECT_EQ(reader.NextLine(), std::nullopt);
     EXPECT_FALSE(reader.missing());
+    BatchLineReader failing(files, "C:\\LONG.BAT");
+    EXPECT_EQ(failing.NextLine(), longLine);
+    files.FailNext(horvil::testing::FileOperation::read, platform::FileError::ioError);
+    EXPECT_EQ(failing.NextLine(), std::nullopt);
+    EXPECT_TRUE(failing.missing());
     BatchLineReader absent(files, "C:\\NONE.BAT");
     EXPECT_EQ(absent.NextLine(), std::nullopt);
     EXPECT_TRUE(absent.missing());

@@ -8,6 +8,7 @@ void FaultPlan::FailAt(std::int64_t k, platform::FileError error, bool persisten
     failAt_ = k;
     failure_ = error;
     persistent_ = persistent;
+    firstFailed_.clear();
 }
 
 void FaultPlan::CrashAt(std::int64_t k, FaultTiming timing) {
@@ -22,12 +23,23 @@ void FaultPlan::Clear() {
     appendLocked_ = nullptr;
 }
 
-std::optional<platform::FileError> FaultPlan::BeginOperation() {
+std::optional<platform::FileError> FaultPlan::BeginOperation(std::string_view name,
+                                                             std::string_view path) {
     ++count_;
     if (count_ == crashAt_ && crashTiming_ == FaultTiming::before) {
         _exit(kCrashStatus);
     }
-    if (failAt_ > 0 && (count_ == failAt_ || (persistent_ && count_ > failAt_))) {
+    const bool fails = failAt_ > 0 && (count_ == failAt_ || (persistent_ && count_ > failAt_));
+    if ((fails && firstFailed_.empty()) || recording_) {
+        std::string named = std::string(name) + (path.empty() ? "" : " ") + std::string(path);
+        if (fails && firstFailed_.empty()) {
+            firstFailed_ = named;
+        }
+        if (recording_) {
+            operations_.push_back(std::move(named));
+        }
+    }
+    if (fails) {
         return failure_;
     }
     return std::nullopt;

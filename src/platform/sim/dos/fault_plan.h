@@ -5,12 +5,16 @@
 // (N); then a test fails operation k with a given error (that one only, or
 // every operation from k on), or ends the process at operation k, before the
 // operation has any effect or right after it. A failed operation has no
-// effect. With no fault planned the plan only counts.
+// effect; the plan tells which operation it was. With no fault planned the
+// plan only counts.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -27,7 +31,7 @@ public:
     static constexpr int kCrashStatus = 137;
 
     // Operation `k` (counted from 1) fails with `error`; with `persistent`
-    // every later operation fails too.
+    // every later operation fails too. Forgets the operation failed before.
     void FailAt(std::int64_t k, platform::FileError error, bool persistent = false);
     // The process ends with kCrashStatus at operation `k`.
     void CrashAt(std::int64_t k, FaultTiming timing);
@@ -35,15 +39,23 @@ public:
     // stands a writer still there (to kill it) or writes a torn record on the
     // locked descriptor.
     void WhileAppendLocked(std::function<void(int fd)> hook) { appendLocked_ = std::move(hook); }
+    // Keeps the name of every operation from now on, for `operations`.
+    void RecordOperations() { recording_ = true; }
+    // The operations begun while recording, as `firstFailed` names them.
+    const std::vector<std::string>& operations() const { return operations_; }
     // No fault planned; the count goes on.
     void Clear();
 
     // The number of operations begun so far.
     std::int64_t count() const { return count_; }
+    // The first operation the plan failed, as "Close C:\AUTOEXEC.BAT"; empty
+    // while none has failed.
+    const std::string& firstFailed() const { return firstFailed_; }
 
-    // For the file service: an operation begins. Counts it, ends the process
-    // when planned, and returns the error the operation must fail with.
-    std::optional<platform::FileError> BeginOperation();
+    // For the file service: operation `name` on `path` (empty for one that
+    // names no file) begins. Counts it, ends the process when planned, and
+    // returns the error the operation must fail with.
+    std::optional<platform::FileError> BeginOperation(std::string_view name, std::string_view path);
     // For the file service: the operation begun last has done its work.
     void EndOperation() const;
     // For the file service: an append holds its lock on `fd`.
@@ -57,6 +69,9 @@ private:
     std::int64_t crashAt_ = 0;
     FaultTiming crashTiming_ = FaultTiming::before;
     std::function<void(int fd)> appendLocked_;
+    std::string firstFailed_;
+    bool recording_ = false;
+    std::vector<std::string> operations_;
 };
 
 }  // namespace horvil::sim

@@ -71,22 +71,32 @@ private:
     FileHandle log_;
 };
 
-TEST_F(FaultPlanTest, ACleanRunCountsEveryOperation) {
+TEST_F(FaultPlanTest, ACleanRunCountsEveryOperationAndNamesThemWhenAsked) {
     SimFiles& files = Files();
+    files.faults().RecordOperations();
     const std::vector<Step> program = Program();
     for (const Step& step : program) {
         ASSERT_EQ(step(files), "=");
     }
     EXPECT_EQ(files.faults().count(), static_cast<std::int64_t>(program.size()));
     EXPECT_EQ(State(files, DriveC()), "SUB/=;\\SUB");
+    EXPECT_EQ(files.faults().operations(),
+              (std::vector<std::string>{"Open A.TXT", "Write A.TXT", "Close A.TXT", "Rename A.TXT",
+                                        "Open B.TXT", "AppendRecord B.TXT", "Close B.TXT",
+                                        "ChangeDirectory \\SUB", "Delete \\B.TXT"}));
     files.CurrentDrive();
     EXPECT_EQ(files.faults().count(), static_cast<std::int64_t>(program.size()) + 1);
 }
 
-TEST_F(FaultPlanTest, TheKthOperationFailsWithTheErrorAndHasNoEffect) {
+TEST_F(FaultPlanTest, TheKthOperationFailsWithTheErrorAndHasNoEffectAndIsNamed) {
     const std::vector<FileError> errors = {FileError::diskFull, FileError::accessDenied,
                                            FileError::ioError, FileError::pathNotFound};
+    // The operation failed, as the plan names it.
+    const std::vector<std::string> names = {
+        "Open A.TXT",         "Write A.TXT", "Close A.TXT",           "Rename A.TXT",  "Open B.TXT",
+        "AppendRecord B.TXT", "Close B.TXT", "ChangeDirectory \\SUB", "Delete \\B.TXT"};
     const std::size_t steps = Program().size();
+    ASSERT_EQ(names.size(), steps);
     for (std::size_t k = 1; k <= steps; ++k) {
         SCOPED_TRACE("k = " + std::to_string(k));
         SetUp();
@@ -98,7 +108,9 @@ TEST_F(FaultPlanTest, TheKthOperationFailsWithTheErrorAndHasNoEffect) {
             ASSERT_EQ(program[i](files), "=") << "step " << i + 1;
         }
         const std::string before = State(files, DriveC());
+        EXPECT_EQ(files.faults().firstFailed(), "");
         EXPECT_EQ(program[k - 1](files), Failed(error));
+        EXPECT_EQ(files.faults().firstFailed(), names[k - 1]);
         EXPECT_EQ(State(files, DriveC()), before);
         // Only that one fails: the same step now does its work.
         EXPECT_EQ(program[k - 1](files), "=");

@@ -125,13 +125,19 @@ SimFiles::~SimFiles() {
 }
 
 template <typename Operation>
-auto SimFiles::Guarded(Operation&& operation) -> decltype(operation()) {
-    if (const std::optional<FileError> failure = faults_.BeginOperation()) {
+auto SimFiles::Guarded(std::string_view name, std::string_view path, Operation&& operation)
+    -> decltype(operation()) {
+    if (const std::optional<FileError> failure = faults_.BeginOperation(name, path)) {
         return *failure;
     }
     auto result = operation();
     faults_.EndOperation();
     return result;
+}
+
+std::string_view SimFiles::NameOf(FileHandle handle) {
+    const OpenFile* file = Find(handle);
+    return file == nullptr ? std::string_view() : std::string_view(file->dosPath);
 }
 
 void SimFiles::CloseAll() {
@@ -231,7 +237,7 @@ FileHandle SimFiles::Store(int slot, OpenFile file) {
 }
 
 FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
-    return Guarded([&]() -> FileResult<FileHandle> {
+    return Guarded("Open", path, [&]() -> FileResult<FileHandle> {
         const FileResult<int> slot = FreeSlot();
         if (!slot) {
             return slot.error();
@@ -246,6 +252,7 @@ FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
         if (!file) {
             return file.error();
         }
+        file.value().dosPath = path;
         return Store(slot.value(), std::move(file.value()));
     });
 }
@@ -372,7 +379,7 @@ FileResult<std::string> SimFiles::ReadMore(OpenFile& file, std::size_t maxBytes)
 }
 
 FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
-    return Guarded([&]() -> FileResult<std::optional<std::string>> {
+    return Guarded("ReadLine", NameOf(handle), [&]() -> FileResult<std::optional<std::string>> {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -417,7 +424,7 @@ FileResult<std::optional<std::string>> SimFiles::DoReadLine(FileHandle handle) {
 }
 
 FileResult<std::string> SimFiles::DoRead(FileHandle handle, std::size_t maxBytes) {
-    return Guarded([&]() -> FileResult<std::string> {
+    return Guarded("Read", NameOf(handle), [&]() -> FileResult<std::string> {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -461,7 +468,7 @@ void SimFiles::SpoilOnFailure(FileHandle handle, const FileStatus& status) {
 }
 
 FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
-    FileStatus status = Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded("Write", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -482,7 +489,7 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
 }
 
 FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("AppendRecord", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -534,7 +541,7 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
 }
 
 FileStatus SimFiles::DoCommit(FileHandle handle) {
-    FileStatus status = Guarded([&]() -> FileStatus {
+    FileStatus status = Guarded("Commit", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -577,7 +584,7 @@ void SimFiles::DropReplacement(OpenFile& file) {
 }
 
 FileStatus SimFiles::DoClose(FileHandle handle) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Close", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
             return FileError::invalidHandle;
@@ -596,7 +603,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
 }
 
 FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Rename", from, [&]() -> FileStatus {
         FileResult<Location> source = Locate(from);
         if (!source) {
             return source.error();
@@ -637,7 +644,7 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
 }
 
 FileStatus SimFiles::DoDelete(std::string_view path) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("Delete", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {
             return where.error();
@@ -660,7 +667,7 @@ FileStatus SimFiles::DoDelete(std::string_view path) {
 }
 
 FileResult<std::vector<std::string>> SimFiles::DoDirectoryNames(std::string_view directory) {
-    return Guarded([&]() -> FileResult<std::vector<std::string>> {
+    return Guarded("DirectoryNames", directory, [&]() -> FileResult<std::vector<std::string>> {
         FileResult<Location> where = Locate(directory);
         if (!where) {
             return where.error();
@@ -707,13 +714,14 @@ FileResult<std::vector<std::string>> SimFiles::DoDirectoryNames(std::string_view
 }
 
 char SimFiles::DoCurrentDrive() {
-    faults_.BeginOperation();  // nothing to fail; counted, and a crash may end here
+    faults_.BeginOperation("CurrentDrive",
+                           {});  // nothing to fail; counted, and a crash may end here
     faults_.EndOperation();
     return drives_.CurrentDrive();
 }
 
 FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
-    return Guarded([&]() -> FileResult<std::string> {
+    return Guarded("CurrentDirectory", {}, [&]() -> FileResult<std::string> {
         const Drive* found = drives_.Find(drive == 0 ? drives_.CurrentDrive() : drive);
         if (found == nullptr || found->state == DriveState::absent) {
             return FileError::invalidDrive;
@@ -728,7 +736,7 @@ FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDrive(char drive) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("ChangeDrive", {}, [&]() -> FileStatus {
         const Drive* found = drives_.Find(drive);
         if (found == nullptr || found->state == DriveState::absent) {
             return FileError::invalidDrive;
@@ -742,7 +750,7 @@ FileStatus SimFiles::DoChangeDrive(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
-    return Guarded([&]() -> FileStatus {
+    return Guarded("ChangeDirectory", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {
             return where.error();

@@ -107,6 +107,7 @@ protected:
 
 private:
     struct OpenFile {
+        std::string dosPath;  // as it was opened
         platform::OpenMode mode = platform::OpenMode::input;
         platform::DosDevice device = platform::DosDevice::none;
         UniqueFd fd;
@@ -133,8 +134,12 @@ private:
         bool trailingSeparator = false;
     };
 
+    // Runs a file operation (`name`, on `path`) under the fault plan.
     template <typename Operation>
-    auto Guarded(Operation&& operation) -> decltype(operation());
+    auto Guarded(std::string_view name, std::string_view path, Operation&& operation)
+        -> decltype(operation());
+    // The DOS path an open file was opened by; empty for no open file.
+    std::string_view NameOf(platform::FileHandle handle);
 
     platform::FileResult<Location> Locate(std::string_view path) const;
     OpenOutcome OpenInRoot(int root, const std::string& relative, int flags,
