@@ -15,6 +15,30 @@ std::uint16_t BiosDataOffset(std::uint32_t linear) {
 
 }  // namespace
 
+MachineMemory::MachineMemory(platform::CallGate& gate, BiosDataArea& biosData,
+                             const MachineClock& clock, std::uint8_t modelByte,
+                             const std::map<std::uint32_t, std::uint8_t>& ram)
+    : Memory(gate),
+      biosData_(biosData),
+      clock_(clock),
+      modelByte_(modelByte),
+      ram_(kBiosRomStart, 0),
+      written_(kBiosRomStart, false) {
+    for (const auto& [linear, value] : ram) {
+        WritePhysical(linear, value);
+    }
+}
+
+std::map<std::uint32_t, std::uint8_t> MachineMemory::ram() const {
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    for (std::uint32_t linear = 0; linear < kBiosRomStart; ++linear) {
+        if (written_[linear]) {
+            bytes.emplace(linear, ram_[linear]);
+        }
+    }
+    return bytes;
+}
+
 std::uint8_t MachineMemory::DoReadByte(platform::FarAddress address) {
     return ReadPhysical(LinearAddress(address));
 }
@@ -30,8 +54,7 @@ std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
     if (linear == kModelByteLinear) {
         return modelByte_;
     }
-    const auto found = ram_.find(linear);
-    return found == ram_.end() ? 0 : found->second;
+    return linear < kBiosRomStart ? ram_[linear] : 0;
 }
 
 void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
@@ -39,6 +62,7 @@ void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
         biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
     } else if (linear < kBiosRomStart) {
         ram_[linear] = value;
+        written_[linear] = true;
     }
 }
 

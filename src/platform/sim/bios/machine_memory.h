@@ -6,12 +6,14 @@
 // Addresses are linear (segment x 16 + offset), so 0000:0472 is 0040:0072.
 // The ROM ignores writes; RAM never written reads 0. The x86 core reads and
 // writes the same bytes by linear address, without the call gate (its
-// accesses are part of its instructions' time).
+// accesses are part of its instructions' time). RAM is a flat array: the
+// core reads every instruction byte through it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/sim/bios/bios_data_area.h"
@@ -30,15 +32,10 @@ constexpr std::uint32_t LinearAddress(platform::FarAddress address) {
 class MachineMemory final : public platform::Memory, public CoreMemory {
 public:
     MachineMemory(platform::CallGate& gate, BiosDataArea& biosData, const MachineClock& clock,
-                  std::uint8_t modelByte, std::map<std::uint32_t, std::uint8_t> ram = {})
-        : Memory(gate),
-          biosData_(biosData),
-          clock_(clock),
-          modelByte_(modelByte),
-          ram_(std::move(ram)) {}
+                  std::uint8_t modelByte, const std::map<std::uint32_t, std::uint8_t>& ram = {});
 
     // The RAM bytes that were written, by linear address, to save them.
-    const std::map<std::uint32_t, std::uint8_t>& ram() const { return ram_; }
+    std::map<std::uint32_t, std::uint8_t> ram() const;
 
     std::uint8_t ReadPhysical(std::uint32_t linear) override;
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
@@ -51,7 +48,8 @@ private:
     BiosDataArea& biosData_;
     const MachineClock& clock_;
     std::uint8_t modelByte_;
-    std::map<std::uint32_t, std::uint8_t> ram_;
+    std::vector<std::uint8_t> ram_;
+    std::vector<bool> written_;
 };
 
 }  // namespace horvil::sim
