@@ -5,7 +5,9 @@
 ; One source, two forms:
 ;   -DBOOT  a 1.44 MB boot diskette image; prints to COM1 (3F8h) and ends
 ;           through the debug-exit port F4h
-;   (none)  a .COM program; prints through INT 21h function 02h and ends with
+;   (none)  a .COM program; writes each line to standard output and to the
+;           file CLKPROBE.TXT in the current directory (INT 21h 3Ch, 40h),
+;           lines ended by CR LF as DOS text files are, and ends with
 ;           function 4Ch
 ;
 ; Every wait is timed by channel 2 of the interval timer, polled (10 ms per
@@ -40,6 +42,8 @@ TIMER_CONTROL   equ     43h
 SYSTEM_CONTROL  equ     61h
 COM1            equ     3F8h
 DEBUG_EXIT      equ     0F4h
+STANDARD_OUTPUT equ     1
+LINE_BYTES      equ     254             ; a full line buffer is written out
 
 REG_SECONDS     equ     00h
 REG_SEC_ALARM   equ     01h
@@ -203,6 +207,16 @@ rest:
 
 main:
         cld
+%ifndef BOOT
+        ; The trace file; without it the trace goes to standard output only.
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, trace_name
+        int     21h
+        jc      .no_file
+        mov     [trace_handle], ax
+.no_file:
+%endif
         mov     si, header
         call    print
         call    timer_init
@@ -472,6 +486,12 @@ finish:
         hlt
         jmp     .halt
 %else
+        mov     bx, [trace_handle]
+        test    bx, bx
+        jz      .closed
+        mov     ah, 3Eh
+        int     21h
+.closed:
         mov     ax, 4C00h
         int     21h
 %endif
@@ -496,19 +516,49 @@ putc:
         mov     dx, COM1
         out     dx, al
 %else
+        ; Kept in the line buffer; a line's end writes the line out.
+        mov     bx, [line_length]
         cmp     al, 10
-        jne     .plain
-        mov     dl, 13
-        mov     ah, 02h
-        int     21h
-        mov     al, 10
-.plain:
-        mov     dl, al
-        mov     ah, 02h
-        int     21h
+        jne     .keep
+        mov     byte [line_buffer + bx], 13
+        inc     bx
+.keep:
+        mov     [line_buffer + bx], al
+        inc     bx
+        mov     [line_length], bx
+        cmp     al, 10
+        je      .write
+        cmp     bx, LINE_BYTES
+        jb      .kept
+.write:
+        call    write_line
+.kept:
 %endif
         popa
         ret
+
+%ifndef BOOT
+; Writes the line buffer to standard output and to the trace file, and
+; empties it.
+write_line:
+        mov     bx, STANDARD_OUTPUT
+        call    write_buffer
+        mov     bx, [trace_handle]
+        test    bx, bx
+        jz      .done
+        call    write_buffer
+.done:
+        mov     word [line_length], 0
+        ret
+
+; The line buffer to handle BX.
+write_buffer:
+        mov     ah, 40h
+        mov     cx, [line_length]
+        mov     dx, line_buffer
+        int     21h
+        ret
+%endif
 
 ; Prints the zero-ended text at SI.
 print:
@@ -968,6 +1018,13 @@ polls_left:     dw      0
 poll_number:    db      0
 uip_during:     db      0
 uip_after:      db      0
+
+%ifndef BOOT
+trace_name:     db      "CLKPROBE.TXT", 0
+trace_handle:   dw      0               ; 0: no trace file
+line_length:    dw      0
+line_buffer:    times LINE_BYTES + 2 db 0
+%endif
 
 program_end:
 

@@ -12,14 +12,23 @@ line of three tab-separated fields:
 SECTIONS is a shell-style pattern of section names ("set-*", "*"). PATTERN
 is a regular expression for the part of a line allowed to differ: two lines
 at the same place of a section agree when they are equal once every match of
-the patterns of that section's entries is masked out in both. A line that
+the patterns of that section's entries is masked out in both (each entry
+masks with a character of its own, so two entries never together equate
+what neither masks on both sides). An entry holds for a pair of lines
+only where its pattern matches both as many times, the entries in the
+order of the table. A line that
 only one trace has is expected when an entry's pattern matches the whole of
 it. Blank lines and lines starting with "#" in the table are comments.
 
-Usage: trace_compare.py REFERENCE OBSERVED [EXPECTED-DIFFERENCES]
+An entry that explains no difference is unused: with --strict it counts
+as a failure, so that a table kept beside a trace that changes cannot keep
+entries that no longer hold.
+
+Usage: trace_compare.py [--strict] REFERENCE OBSERVED [EXPECTED-DIFFERENCES]
 Prints every difference, section by section, with its reason or as
-unexpected; exits 0 when every difference is expected, 1 when one is not,
-2 when a file cannot be read.
+unexpected, then the unused entries; exits 0 when every difference is
+expected (and, with --strict, every entry used), 1 when not, 2 when a file
+cannot be read.
 """
 
 import fnmatch
@@ -28,7 +37,8 @@ import sys
 from dataclasses import dataclass, field
 
 HEADER = "(header)"
-MASK = "\x00"
+# The first of the characters that stand for masked parts, one per entry.
+FIRST_MASK = 0xE000
 
 
 @dataclass
@@ -36,6 +46,7 @@ class Expected:
     sections: str
     pattern: re.Pattern
     reason: str
+    mask: str = "\x00"
 
 
 @dataclass
@@ -43,11 +54,15 @@ class Difference:
     section: str
     reference: str | None
     observed: str | None
-    reasons: list = field(default_factory=list)
+    entries: list = field(default_factory=list)
+
+    @property
+    def reasons(self):
+        return [entry.reason for entry in self.entries]
 
     @property
     def expected(self):
-        return bool(self.reasons)
+        return bool(self.entries)
 
 
 def parse_trace(text):
@@ -76,7 +91,8 @@ def parse_expected(text):
             pattern = re.compile(parts[1])
         except re.error as error:
             raise ValueError(f"expected differences line {number}: {error}") from error
-        entries.append(Expected(parts[0].strip(), pattern, parts[2].strip()))
+        entries.append(Expected(parts[0].strip(), pattern, parts[2].strip(),
+                                chr(FIRST_MASK + len(entries))))
     return entries
 
 
@@ -85,23 +101,23 @@ def _entries_for(section, entries):
 
 
 def _explain_pair(reference, observed, entries):
-    """The reasons of the entries whose masks make the two lines equal, or
-    an empty list."""
-    reasons = []
+    """The entries whose masks make the two lines equal, or an empty list."""
+    used = []
     left, right = reference, observed
     for entry in entries:
-        masked_left = entry.pattern.sub(MASK, left)
-        masked_right = entry.pattern.sub(MASK, right)
-        if (masked_left, masked_right) != (left, right):
-            reasons.append(entry.reason)
+        masked_left, count_left = entry.pattern.subn(entry.mask, left)
+        masked_right, count_right = entry.pattern.subn(entry.mask, right)
+        # A part allowed to differ is there in both lines, as often.
+        if count_left == count_right and (masked_left, masked_right) != (left, right):
+            used.append(entry)
             left, right = masked_left, masked_right
         if left == right:
-            return reasons
+            return used
     return []
 
 
 def _explain_single(line, entries):
-    return [entry.reason for entry in entries if entry.pattern.fullmatch(line)][:1]
+    return [entry for entry in entries if entry.pattern.fullmatch(line)][:1]
 
 
 def compare(reference_text, observed_text, entries=()):
@@ -134,15 +150,21 @@ def compare(reference_text, observed_text, entries=()):
             if left == right:
                 continue
             if left is not None and right is not None:
-                reasons = _explain_pair(left, right, section_entries)
+                used = _explain_pair(left, right, section_entries)
             else:
-                reasons = _explain_single(left if left is not None else right, section_entries)
-            differences.append(Difference(name, left, right, reasons))
+                used = _explain_single(left if left is not None else right, section_entries)
+            differences.append(Difference(name, left, right, used))
     return differences
 
 
-def report(differences):
-    """The differences as text, grouped by section."""
+def unused_entries(differences, entries):
+    """The entries of the table that explain none of the differences."""
+    used = {id(entry) for difference in differences for entry in difference.entries}
+    return [entry for entry in entries if id(entry) not in used]
+
+
+def report(differences, unused=()):
+    """The differences as text, grouped by section, then the unused entries."""
     out = []
     section = None
     for difference in differences:
@@ -153,12 +175,20 @@ def report(differences):
         out.append(f"  {verdict}")
         out.append(f"    reference: {difference.reference if difference.reference is not None else '(none)'}")
         out.append(f"    observed:  {difference.observed if difference.observed is not None else '(none)'}")
+    for entry in unused:
+        out.append(f"UNUSED entry: {entry.sections}\t{entry.pattern.pattern}\t{entry.reason}")
     unexpected = sum(1 for difference in differences if not difference.expected)
-    out.append(f"{len(differences)} difference(s), {unexpected} unexpected")
+    summary = f"{len(differences)} difference(s), {unexpected} unexpected"
+    if unused:
+        summary += f", {len(unused)} unused entr{'y' if len(unused) == 1 else 'ies'}"
+    out.append(summary)
     return "\n".join(out) + "\n"
 
 
 def main(argv):
+    strict = len(argv) > 1 and argv[1] == "--strict"
+    if strict:
+        argv = argv[:1] + argv[2:]
     if len(argv) not in (3, 4):
         sys.stderr.write(__doc__)
         return 2
@@ -175,8 +205,9 @@ def main(argv):
         sys.stderr.write(f"trace_compare: {error}\n")
         return 2
     differences = compare(reference, observed, entries)
-    sys.stdout.write(report(differences))
-    return 0 if all(difference.expected for difference in differences) else 1
+    unused = unused_entries(differences, entries) if strict else []
+    sys.stdout.write(report(differences, unused))
+    return 0 if all(difference.expected for difference in differences) and not unused else 1
 
 
 if __name__ == "__main__":

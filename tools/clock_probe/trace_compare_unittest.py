@@ -66,6 +66,23 @@ class Compare(unittest.TestCase):
         differences = trace_compare.compare(REFERENCE, observed, table)
         self.assertEqual(differences[0].reasons, ["tick phase", "flag"])
 
+    def test_two_entries_never_equate_what_neither_masks_on_both_sides(self):
+        # Each entry masks one of the two values only: together they must
+        # not make "C 30" and "C 70" equal.
+        observed = changed(REFERENCE, "C 30", "C 70")
+        table = expected_table(("alarm", r"(?<=C )3", "three"), ("alarm", r"(?<=C )7", "seven"))
+        self.assertFalse(trace_compare.compare(REFERENCE, observed, table)[0].expected)
+        table = expected_table(("alarm", r"(?<=C )[37]", "either"))
+        self.assertTrue(trace_compare.compare(REFERENCE, observed, table)[0].expected)
+
+    def test_an_entry_matching_only_one_of_the_lines_leaves_it_to_the_next(self):
+        # "DX=0061" only in the reference: the first entry does not hold
+        # here, so it neither explains the pair nor spoils the second.
+        observed = changed(REFERENCE, "CX=000C DX=0061", "CX=000D DX=0062")
+        table = expected_table(("boot", r"DX=0061", "one side"), ("boot", r"CX=.... DX=....", "both"))
+        differences = trace_compare.compare(REFERENCE, observed, table)
+        self.assertEqual(differences[0].reasons, ["both"])
+
     def test_an_entry_holds_only_for_the_sections_it_names(self):
         observed = changed(REFERENCE, "C 30", "C 70")
         table = expected_table(("set-*", r"C ..", "periodic flag"))
@@ -100,6 +117,20 @@ class Compare(unittest.TestCase):
         self.assertEqual(trace_compare.compare(REFERENCE, observed)[0].section, "(header)")
 
 
+    def test_an_entry_that_explains_nothing_is_unused(self):
+        observed = changed(REFERENCE, "DX=0061", "DX=0062")
+        table = expected_table(("boot", r"DX=....", "tick phase"), ("alarm", r"C ..", "stale"),
+                               ("boot", r"AX=....", "masks nothing here"))
+        differences = trace_compare.compare(REFERENCE, observed, table)
+        self.assertEqual([e.reason for e in trace_compare.unused_entries(differences, table)],
+                         ["stale", "masks nothing here"])
+        # An entry that explains a line only one trace has is used.
+        extra = changed(REFERENCE, "C 30\n", "C 30\nC 10\n")
+        whole = expected_table(("alarm", r"C 10", "a second read"))
+        self.assertEqual(
+            trace_compare.unused_entries(trace_compare.compare(REFERENCE, extra, whole), whole), [])
+
+
 class ExpectedTable(unittest.TestCase):
     def test_comments_and_blank_lines_are_skipped(self):
         table = trace_compare.parse_expected("# a comment\n\nboot\tDX=....\ttick phase\n")
@@ -113,7 +144,7 @@ class ExpectedTable(unittest.TestCase):
 
 
 class CommandLine(unittest.TestCase):
-    def run_main(self, reference, observed, table=None):
+    def run_main(self, reference, observed, table=None, options=()):
         with tempfile.TemporaryDirectory() as folder:
             paths = []
             for name, text in (("reference", reference), ("observed", observed), ("table", table)):
@@ -125,7 +156,7 @@ class CommandLine(unittest.TestCase):
                 paths.append(path)
             out = io.StringIO()
             with redirect_stdout(out):
-                status = trace_compare.main(["trace_compare.py", *paths])
+                status = trace_compare.main(["trace_compare.py", *options, *paths])
             return status, out.getvalue()
 
     def test_exit_status_tells_whether_every_difference_is_expected(self):
@@ -137,6 +168,19 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertIn("expected: periodic flag", text)
         self.assertIn("1 difference(s), 0 unexpected", text)
+
+    def test_strict_fails_on_an_unused_entry_and_names_it(self):
+        observed = changed(REFERENCE, "C 30", "C 70")
+        table = "alarm\tC .0\tperiodic flag\nboot\tDX=....\tno longer differs\n"
+        status, text = self.run_main(REFERENCE, observed, table)
+        self.assertEqual(status, 0)
+        self.assertNotIn("UNUSED", text)
+        status, text = self.run_main(REFERENCE, observed, table, ["--strict"])
+        self.assertEqual(status, 1)
+        self.assertIn("UNUSED entry: boot\tDX=....\tno longer differs\n", text)
+        self.assertIn("1 difference(s), 0 unexpected, 1 unused entry", text)
+        status, _ = self.run_main(REFERENCE, observed, "alarm\tC .0\tperiodic flag\n", ["--strict"])
+        self.assertEqual(status, 0)
 
     def test_an_unreadable_file_is_status_2(self):
         with redirect_stdout(io.StringIO()):
