@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/dist_folder.h"
+#include "app/headless_sound.h"
 #include "app/machine_report.h"
 #include "app/run_procedure.h"
 #include "options/product_name.h"
@@ -201,9 +202,19 @@ int CreateMachineCommand(const PcCommand& command) {
 }
 
 int RunMachineCommand(const PcCommand& command) {
-    const MachineRun run = RunOnMachine(command);
+    MachineRun run = RunOnMachine(command);
+    if (run.headless) {
+        if (const platform::TextStatus written = WriteHeadlessSound(run.tones, command.run.sound);
+            !written) {
+            run.errors += "horvil-pc: " + written.error().text() + "\n";
+        }
+    }
     std::cout << run.screenText;
     std::cerr << run.errors;
+    if (run.summary) {
+        std::cout << (command.run.json ? SummaryJson(*run.summary) : SummaryText(*run.summary))
+                  << std::flush;
+    }
     return run.exitStatus;
 }
 

@@ -14,6 +14,7 @@ enum class TimeChoice { automatic, virtualTime, realTime };
 // How a program start on the machine is shown and driven.
 struct RunSettings {
     bool headless = false;  // also when standard output is not a terminal
+    bool json = false;      // the headless summary as a JSON object
     std::optional<std::string> keysFile;
     std::optional<std::string> screenFile;
     TimeChoice time = TimeChoice::automatic;
