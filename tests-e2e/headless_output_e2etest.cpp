@@ -171,5 +171,31 @@ TEST_F(HeadlessOutputTest, BootWritesTheMachinesScreenToTheScreenFile) {
               "horvil: ended=prompt category=- flag=- report=- database=- message=- status=0\n");
 }
 
+// The manual page carries the settings list as the command prints it: every
+// line of the list stands in the page (backslashes as roff writes them).
+TEST(ProfileSettingsTest, ManualPageCarriesTheListTheCommandPrints) {
+    const ProgramResult listed = RunProgram({HORVIL_PC_PROGRAM, "profiles", "--settings"});
+    ASSERT_EQ(listed.exitCode(), 0) << listed.err;
+    EXPECT_NE(listed.out.find("\npostCenturyRule\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("      clampYearBelow94  "), std::string::npos) << listed.out;
+    const std::string manFolder = HORVIL_MAN_DIR;
+    if (manFolder.empty()) {
+        GTEST_SKIP() << "built without help2man: no manual pages";
+    }
+    const std::string page = ReadWholeFile(fs::path(manFolder) / "horvil-pc.1");
+    const std::size_t section = page.find("PROFILE SETTINGS");
+    ASSERT_NE(section, std::string::npos) << page;
+    std::istringstream lines(listed.out);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            continue;
+        }
+        EXPECT_NE(page.find(line, section), std::string::npos) << line;
+        ++found;
+    }
+    EXPECT_GT(found, 20);
+}
+
 }  // namespace
 }  // namespace horvil::e2e

@@ -10,6 +10,7 @@
 #include "app/dist_folder.h"
 #include "app/headless_sound.h"
 #include "app/machine_report.h"
+#include "app/profile_settings_text.h"
 #include "app/run_procedure.h"
 #include "options/product_name.h"
 #include "platform/sim/chip/rtc_registers.h"
@@ -221,6 +222,10 @@ int RunMachineCommand(const PcCommand& command) {
 int CarryOutPcCommand(const PcCommand& command) {
     switch (command.kind) {
         case PcCommand::Kind::profiles:
+            if (command.settings) {
+                std::cout << ProfileSettingsText();
+                return exitcode::normal;
+            }
             for (const auto& profile : sim::NamedProfiles()) {
                 std::cout << profile.name << "  " << profile.description << "\n";
             }

@@ -159,6 +159,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     create->add_option("--map", maps, "drive D: to Z: as a host folder, D=HOSTDIR");
 
     auto* profiles = app.add_subcommand("profiles", "list the machine profiles");
+    profiles->add_flag("--settings", result.settings,
+                       "list every profile setting with its allowed values and their meanings");
     auto* show = app.add_subcommand("show", "show the clocks, registers and drives of MACHINE");
     show->add_option("MACHINE", result.machine, "machine directory")->required();
 

@@ -41,6 +41,8 @@ struct PcCommand {
     std::optional<std::string> time;  // hh:mm:ss
     bool noAutoexec = false;
     std::vector<DriveMapping> maps;
+    // profiles
+    bool settings = false;  // the settings a machine file may vary
     // install
     std::string dosDirectory;
     // run, boot and command
