@@ -170,7 +170,8 @@ MachineRun RunOnMachine(const PcCommand& command) {
         }
     };
     const auto summarise = [&](std::string_view end) {
-        if (terminal || (command.kind == PcCommand::Kind::command && lastEnd == StartEnd::none)) {
+        if (!result.headless ||
+            (command.kind == PcCommand::Kind::command && lastEnd == StartEnd::none)) {
             return;
         }
         summary.ended = end;
