@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "app/dist_folder.h"
+#include "app/headless_sound.h"
 #include "app/machine_report.h"
+#include "app/profile_settings_text.h"
 #include "app/run_procedure.h"
 #include "options/product_name.h"
 #include "platform/sim/chip/rtc_registers.h"
@@ -201,15 +203,29 @@ int CreateMachineCommand(const PcCommand& command) {
 }
 
 int RunMachineCommand(const PcCommand& command) {
-    const MachineRun run = RunOnMachine(command);
+    MachineRun run = RunOnMachine(command);
+    if (run.headless) {
+        if (const platform::TextStatus written = WriteHeadlessSound(run.tones, command.run.sound);
+            !written) {
+            run.errors += "horvil-pc: " + written.error().text() + "\n";
+        }
+    }
     std::cout << run.screenText;
     std::cerr << run.errors;
+    if (run.summary) {
+        std::cout << (command.run.json ? SummaryJson(*run.summary) : SummaryText(*run.summary))
+                  << std::flush;
+    }
     return run.exitStatus;
 }
 
 int CarryOutPcCommand(const PcCommand& command) {
     switch (command.kind) {
         case PcCommand::Kind::profiles:
+            if (command.settings) {
+                std::cout << ProfileSettingsText();
+                return exitcode::normal;
+            }
             for (const auto& profile : sim::NamedProfiles()) {
                 std::cout << profile.name << "  " << profile.description << "\n";
             }

@@ -43,6 +43,7 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
     command.add_flag("--headless", run.headless,
                      "no terminal (the default when standard output "
                      "is not a terminal)");
+    command.add_flag("--json", run.json, "the summary line of a headless run as one JSON object");
     command.add_option("--keys", run.keysFile, "key script")->check(CLI::ExistingFile);
     command.add_option("--screen", run.screenFile,
                        "the screen as 25 lines of UTF-8 text, written when a program start "
@@ -80,11 +81,14 @@ void AddRunOptions(CLI::App& command, RunSettings& run) {
                                                      : "expected NAME=VALUE, got " + text;
             },
             "NAME=VALUE"));
-    command.add_option("--sound", run.sound, "none | bell | wav:FILE | speaker")
+    command
+        .add_option("--sound", run.sound,
+                    "none | bell | wav:FILE | speaker | log:FILE (headless: one line a tone)")
         ->check(CLI::Validator(
             [](std::string& text) {
                 return text == "none" || text == "bell" || text == "speaker" ||
-                               (text.rfind("wav:", 0) == 0 && text.size() > 4)
+                               (text.rfind("wav:", 0) == 0 && text.size() > 4) ||
+                               (text.rfind("log:", 0) == 0 && text.size() > 4)
                            ? std::string()
                            : "unknown sound mode " + text;
             },
@@ -155,6 +159,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     create->add_option("--map", maps, "drive D: to Z: as a host folder, D=HOSTDIR");
 
     auto* profiles = app.add_subcommand("profiles", "list the machine profiles");
+    profiles->add_flag("--settings", result.settings,
+                       "list every profile setting with its allowed values and their meanings");
     auto* show = app.add_subcommand("show", "show the clocks, registers and drives of MACHINE");
     show->add_option("MACHINE", result.machine, "machine directory")->required();
 

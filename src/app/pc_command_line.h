@@ -14,6 +14,7 @@ enum class TimeChoice { automatic, virtualTime, realTime };
 // How a program start on the machine is shown and driven.
 struct RunSettings {
     bool headless = false;  // also when standard output is not a terminal
+    bool json = false;      // the headless summary as a JSON object
     std::optional<std::string> keysFile;
     std::optional<std::string> screenFile;
     TimeChoice time = TimeChoice::automatic;
@@ -40,6 +41,8 @@ struct PcCommand {
     std::optional<std::string> time;  // hh:mm:ss
     bool noAutoexec = false;
     std::vector<DriveMapping> maps;
+    // profiles
+    bool settings = false;  // the settings a machine file may vary
     // install
     std::string dosDirectory;
     // run, boot and command

@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptionCase{{"run", "pc", "--speed", "1e18"}, "--speed"},
         BadOptionCase{{"run", "pc", "--speed", "1e-300"}, "--speed"},
         BadOptionCase{{"boot", "pc", "--sound", "loud"}, "--sound"},
+        BadOptionCase{{"run", "pc", "--sound", "log:"}, "--sound"},
+        BadOptionCase{{"run", "pc", "--sound", "wav:"}, "--sound"},
+        BadOptionCase{{"show", "pc", "--json"}, "--json"},
+        BadOptionCase{{"run", "pc", "--settings"}, "--settings"},
         BadOptionCase{{"run", "pc", "--env", "NOEQUALS"}, "--env"},
         BadOptionCase{{"run", "pc", "--keys", "/nonexistent/keys.txt"}, "--keys"},
         BadOptionCase{{"command", "pc"}, "command line"},
@@ -108,6 +112,25 @@ TEST(PcCommandLineTest, CommandTakesTheRunOptionsAndTheDosCommandLineAfterTheDas
     EXPECT_EQ(command.run.maxBoots, 2);
     EXPECT_EQ(command.run.startDirectory, "C:\\");
     EXPECT_EQ(command.run.commandTail, "PROBE.COM /Q --x");
+}
+
+TEST(PcCommandLineTest, SummaryAndSoundOptionsOfAHeadlessRunAndTheSettingsList) {
+    const auto run = Parse({"boot", "pc", "--headless", "--json", "--sound", "log:/tmp/tones.txt"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(run));
+    EXPECT_TRUE(std::get<PcCommand>(run).run.json);
+    EXPECT_EQ(std::get<PcCommand>(run).run.sound, "log:/tmp/tones.txt");
+    const auto plain = Parse({"run", "pc"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(plain));
+    EXPECT_FALSE(std::get<PcCommand>(plain).run.json);
+
+    for (const auto& [arguments, settings] :
+         {std::pair{std::vector<std::string>{"profiles", "--settings"}, true},
+          std::pair{std::vector<std::string>{"profiles"}, false}}) {
+        const auto parsed = Parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<PcCommand>(parsed));
+        EXPECT_EQ(std::get<PcCommand>(parsed).kind, PcCommand::Kind::profiles);
+        EXPECT_EQ(std::get<PcCommand>(parsed).settings, settings);
+    }
 }
 
 }  // namespace

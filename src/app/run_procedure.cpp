@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,17 +14,23 @@
 #include "app/terminal_front_end.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/screen_dump.h"
+#include "platform/program_end.h"
+#include "records/results_database.h"
 
 namespace horvil::app {
 
 namespace {
 
+// A run that could not begin: no program start, no summary.
 MachineRun Refused(int code, const std::string& line) {
     MachineRun refused;
     refused.exitStatus = code;
     refused.errors = "horvil-pc: " + line + "\n";
     return refused;
 }
+
+// How the last program start of the run ended, as the runner saw it.
+enum class StartEnd { none, programEnd, restart };
 
 // Headless when asked, or when either end of the terminal is not one; then
 // virtual time unless a time base is named.
@@ -53,6 +60,33 @@ std::string ShownText(const platform::TextBuffer& screen) {
         blankRows.clear();
     }
     return text;
+}
+
+// The rows of the screen that hold text, without their trailing blanks.
+std::string WrittenRows(const platform::TextBuffer& screen) {
+    std::string text;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        std::string line = screen.RowText(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) {
+            text += line + '\n';
+        }
+    }
+    return text;
+}
+
+// The results database, by its name on any drive.
+bool IsResultsDatabase(const std::filesystem::path& host) {
+    std::string name = host.filename().string();
+    std::string wanted(kResultsDatabaseName);
+    const auto lower = [](std::string& text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    };
+    lower(name);
+    lower(wanted);
+    return name == wanted;
 }
 
 }  // namespace
@@ -87,10 +121,13 @@ MachineRun RunOnMachine(const PcCommand& command) {
         screenFile = *run.screenFile;
     }
     HeadlessFrontEnd* headlessFront = nullptr;
+    TerminalFrontEnd* terminalFront = nullptr;
     sim::Machine::FrontEndFactory ui =
         [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
         if (terminal) {
-            return std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+            auto front = std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+            terminalFront = front.get();
+            return front;
         }
         auto front = std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
         headlessFront = front.get();
@@ -102,19 +139,51 @@ MachineRun RunOnMachine(const PcCommand& command) {
         return Refused(exitcode::machineUnusable, opened.error().text());
     }
     sim::Machine& machine = *opened.value();
-    // A run that comes back to the prompt without any program start is told
-    // why, and never passes for a run that was made.
+    // The runner counts the program starts (a run that comes back to the
+    // prompt without any is told why, and never passes for a run that was
+    // made) and notes how each ended; the files note the last line the run
+    // added to the results database.
     int programStarts = 0;
-    machine.SetProgramRunner([&programStarts](platform::Pc& pc) {
+    StartEnd lastEnd = StartEnd::none;
+    int lastExitCode = 0;
+    machine.SetProgramRunner([&](platform::Pc& pc) {
         ++programStarts;
-        return RunSystemProgramStart(pc);
+        try {
+            lastExitCode = RunSystemProgramStart(pc);
+            lastEnd = StartEnd::programEnd;
+            return lastExitCode;
+        } catch (const platform::MachineRestart&) {
+            lastEnd = StartEnd::restart;
+            throw;
+        }
     });
+    RunSummary summary;
+    if (!terminal) {
+        machine.files().SetRecordSink(
+            [&](const std::filesystem::path& host, std::string_view record) {
+                if (IsResultsDatabase(host)) {
+                    AddDatabaseLine(summary, host, record, [&](std::string_view path) {
+                        return machine.files().HostPathOf(path);
+                    });
+                }
+            });
+    }
 
     MachineRun result;
+    result.headless = !terminal;
     const auto keepTones = [&] {
         if (headlessFront != nullptr) {
             result.tones = headlessFront->tones().tones();
         }
+    };
+    const auto summarise = [&](std::string_view end) {
+        if (!result.headless ||
+            (command.kind == PcCommand::Kind::command && lastEnd == StartEnd::none)) {
+            return;
+        }
+        summary.ended = end;
+        summary.status = result.exitStatus;
+        result.summary = summary;
     };
     std::optional<platform::TextResult<sim::MachineOutcome>> followed;
     try {
@@ -150,7 +219,23 @@ MachineRun RunOnMachine(const PcCommand& command) {
             // The script's failure is the command's; the lost state is told too.
             result.errors += "horvil-pc: " + saved.error().text() + "\n";
         }
+        summarise(ended::keyScript);
         return result;
+    }
+    const bool shownInTerminal = terminal != nullptr;
+    if (command.kind == PcCommand::Kind::boot) {
+        // A boot's screen is the machine's own (POST, AUTOEXEC.BAT), written
+        // with no program start that would show it: shown as the machine
+        // stopped.
+        if (terminalFront != nullptr) {
+            terminalFront->ProgramStartEnded();
+        } else if (screenFile) {
+            if (const platform::TextStatus written =
+                    headless::WriteScreenDump(machine.screen(), *screenFile);
+                !written) {
+                result.errors += "horvil-pc: " + written.error().text() + "\n";
+            }
+        }
     }
     terminal.reset();
     keepTones();
@@ -159,16 +244,18 @@ MachineRun RunOnMachine(const PcCommand& command) {
     }
     if (!followed->ok()) {
         result.exitStatus = exitcode::machineUnusable;
-        result.errors = "horvil-pc: " + followed->error().text() + "\n";
+        result.errors += "horvil-pc: " + followed->error().text() + "\n";
+        summarise(ended::machine);
         return result;
     }
     const sim::MachineOutcome& outcome = followed->value();
-    if (command.kind == PcCommand::Kind::command && !terminal && headless) {
+    if (command.kind == PcCommand::Kind::command && !shownInTerminal && headless) {
         result.screenText = ShownText(machine.screen());
     }
     if (outcome.kind == sim::MachineOutcome::Kind::bootLimit) {
         result.exitStatus = exitcode::incomplete;
-        result.errors = sim::Machine::BootLimitMessage(run.maxBoots) + "\n";
+        result.errors += sim::Machine::BootLimitMessage(run.maxBoots) + "\n";
+        summarise(ended::startLimit);
         return result;
     }
     // A command line may run no program of ours: only `run` and `boot` must
@@ -182,12 +269,21 @@ MachineRun RunOnMachine(const PcCommand& command) {
         }
         if (fault) {
             result.exitStatus = fault->exitStatus;
-            result.errors = "horvil-pc: " + fault->line + "\n";
+            result.errors += "horvil-pc: " + fault->line + "\n";
             return result;
         }
     }
     result.exitStatus =
         command.kind == PcCommand::Kind::command ? outcome.errorLevel : outcome.exitCode;
+    if (lastEnd == StartEnd::programEnd && lastExitCode == exitcode::commandLine &&
+        !shownInTerminal) {
+        // The program's own error screen, for the one who reads standard error.
+        result.errors += WrittenRows(machine.screen());
+    }
+    summarise(lastEnd == StartEnd::none               ? ended::prompt
+              : lastEnd == StartEnd::restart          ? ended::restart
+              : lastExitCode == exitcode::commandLine ? ended::error
+                                                      : ended::final);
     return result;
 }
 

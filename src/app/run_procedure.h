@@ -8,10 +8,12 @@
 // the same way, and exits with the error level that line left.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/pc_command_line.h"
+#include "app/run_summary.h"
 #include "platform/headless/tone_log.h"
 
 namespace horvil::app {
@@ -30,6 +32,10 @@ struct MachineRun {
     // The screen as the run left it, for a headless `command` (its rows
     // without trailing blanks, up to the last row that is not blank).
     std::string screenText;
+    // The summary of a headless run: always for `run` and `boot`, for
+    // `command` when the line started the program; none in the terminal.
+    std::optional<RunSummary> summary;
+    bool headless = false;  // the run had no terminal
 };
 
 // Carries out `command` (`run`, `boot` or `command`) on its machine.

@@ -97,6 +97,54 @@ TEST_F(RunProcedureTest, BootThatNeverReachesThePromptStopsAtTheStartLimit) {
     const MachineRun stopped = RunOnMachine(boot);
     EXPECT_EQ(stopped.exitStatus, exitcode::incomplete);
     EXPECT_EQ(stopped.errors, sim::Machine::BootLimitMessage(3) + "\n");
+    ASSERT_TRUE(stopped.summary);
+    EXPECT_EQ(stopped.summary->ended, ended::startLimit);
+    EXPECT_EQ(stopped.summary->status, exitcode::incomplete);
+}
+
+// How each way a headless run ends is summed up: what ended it, and what
+// the results database and the report say; `command` has a summary only
+// when its line started the program.
+TEST_F(RunProcedureTest, SummaryNamesHowTheRunEndedAndWhatItLeft) {
+    MakeMachine("carries-century");
+    const MachineRun finished = RunOnMachine(HeadlessRun("/CZ"));
+    ASSERT_TRUE(finished.summary);
+    EXPECT_EQ(finished.summary->ended, ended::final);
+    EXPECT_EQ(finished.summary->category, "One");
+    EXPECT_EQ(finished.summary->flag, "Complete");
+    EXPECT_EQ(finished.summary->status, exitcode::normal);
+    EXPECT_EQ(fs::path(finished.summary->database),
+              fs::absolute(machine() / "drives" / "C" / "Y2K" / "Horvil.Dat"));
+    EXPECT_TRUE(fs::is_regular_file(finished.summary->report)) << finished.summary->report;
+
+    PcCommand scripted = HeadlessRun("/CZ");
+    scripted.run.keysFile = WriteKeyScript("expect A TEXT THAT NEVER SHOWS\n").string();
+    const MachineRun failed = RunOnMachine(scripted);
+    ASSERT_TRUE(failed.summary);
+    EXPECT_EQ(failed.summary->ended, ended::keyScript);
+    EXPECT_EQ(failed.summary->status, exitcode::scriptFailed);
+
+    const MachineRun refused = RunOnMachine(HeadlessRun("/CQZ"));
+    ASSERT_TRUE(refused.summary);
+    EXPECT_EQ(refused.summary->ended, ended::error);
+    EXPECT_EQ(refused.summary->flag, "");
+    EXPECT_NE(refused.errors.find("Command line error"), std::string::npos) << refused.errors;
+
+    PcCommand boot = HeadlessRun("");
+    boot.kind = PcCommand::Kind::boot;
+    const MachineRun booted = RunOnMachine(boot);
+    ASSERT_TRUE(booted.summary);
+    EXPECT_EQ(booted.summary->ended, ended::prompt);
+
+    PcCommand echo = HeadlessRun("");
+    echo.kind = PcCommand::Kind::command;
+    echo.run.commandTail = "echo hello";
+    EXPECT_FALSE(RunOnMachine(echo).summary);
+    echo.run.commandTail = "Horvil.exe /CZ";
+    const MachineRun started = RunOnMachine(echo);
+    ASSERT_TRUE(started.summary);
+    EXPECT_EQ(started.summary->ended, ended::final);
+    EXPECT_EQ(started.summary->flag, "Complete");
 }
 
 // A run that cannot begin: a line of horvil-pc's naming why, and its own status.
@@ -133,6 +181,7 @@ TEST_P(RefusedRunTest, FirstLineIsHorvilPcsNamingWhy) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("horvil-pc: ", 0), 0u) << refused.errors;
     EXPECT_NE(refused.errors.find(c.named), std::string::npos) << refused.errors;
+    EXPECT_FALSE(refused.summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -313,7 +313,25 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenHostFile(Location& where, OpenMode 
     OpenFile file;
     file.mode = mode;
     file.fd = std::move(opened.fd);
+    if (mode == OpenMode::append) {
+        file.hostPath = HostFolderOf(where) / HostPath(where.parentPath, name);
+    }
     return file;
+}
+
+std::filesystem::path SimFiles::HostFolderOf(const Location& where) const {
+    const Drive* drive = drives_.Find(where.drive);
+    return drive != nullptr ? drive->folder : std::filesystem::path();
+}
+
+std::optional<std::filesystem::path> SimFiles::HostPathOf(std::string_view path) const {
+    FileResult<Location> where = Locate(path);
+    if (!where || where.value().device != platform::DosDevice::none || !where.value().entry ||
+        where.value().entry->kind != EntryKind::file) {
+        return std::nullopt;
+    }
+    return HostFolderOf(where.value()) /
+           HostPath(where.value().parentPath, where.value().entry->name);
 }
 
 FileResult<SimFiles::OpenFile> SimFiles::OpenReplacement(Location& where) {
@@ -507,6 +525,9 @@ FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) 
         const int unlockError = LockWholeFile(file->fd.get(), F_UNLCK);
         if (!appended) {
             return appended;
+        }
+        if (recordSink_) {
+            recordSink_(file->hostPath, record);
         }
         return unlockError == 0 ? FileStatus() : ErrorOfErrno(unlockError, true);
     });

@@ -35,13 +35,16 @@
 //   in the line. Read hands out the bytes as they are, Ctrl-Z included.
 // - AppendRecord is for files open in `append` mode (accessDenied otherwise);
 //   a record that cannot be written whole (a full disk part-way) is cut back
-//   off the file, which keeps whole lines only.
+//   off the file, which keeps whole lines only;
+//   each record that reaches a file is handed to the record sink, when the
+//   machine sets one, with the file's host path.
 // - Every operation of the Files interface consults the fault plan; the
 //   current drive cannot fail, so a failure planned there has no effect.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -78,6 +81,13 @@ public:
 
     void SetConsoleSink(Sink sink) { consoleSink_ = std::move(sink); }
     void SetPrinterSink(PrinterSink sink) { printerSink_ = std::move(sink); }
+    // Where the records appended to files are told, after they were written.
+    using RecordSink = std::function<void(const std::filesystem::path&, std::string_view)>;
+    void SetRecordSink(RecordSink sink) { recordSink_ = std::move(sink); }
+
+    // The host file an existing DOS file is, by the drives as they stand;
+    // nothing for a path that names no file (or a device).
+    std::optional<std::filesystem::path> HostPathOf(std::string_view path) const;
 
     // Closes every open file, as DOS does when a program ends; replacements
     // not closed are dropped.
@@ -111,6 +121,7 @@ private:
         platform::OpenMode mode = platform::OpenMode::input;
         platform::DosDevice device = platform::DosDevice::none;
         UniqueFd fd;
+        std::filesystem::path hostPath;  // of a file opened in `append` mode
         // A replacement: its folder, its temporary and the name it replaces.
         UniqueFd folder;
         std::string temporaryName;
@@ -142,6 +153,7 @@ private:
     std::string_view NameOf(platform::FileHandle handle);
 
     platform::FileResult<Location> Locate(std::string_view path) const;
+    std::filesystem::path HostFolderOf(const Location& where) const;
     OpenOutcome OpenInRoot(int root, const std::string& relative, int flags,
                            mode_t mode = 0) const {
         return opener_.Open(root, relative, flags, mode);
@@ -166,6 +178,7 @@ private:
     FaultPlan faults_;
     Sink consoleSink_;
     PrinterSink printerSink_;
+    RecordSink recordSink_;
     std::array<std::optional<OpenFile>, kOpenFileLimit> files_;
     std::mt19937_64 temporaryNames_;
     std::uint64_t temporaryCount_ = 0;

@@ -152,6 +152,40 @@ TEST_F(SimFilesTest, NamesMatchWithoutRegardToCaseAndNewFilesKeepTheirSpelling) 
     EXPECT_EQ(HostTree(DriveC()), expected);
 }
 
+// The records a program appends are told with the host file they reached
+// (the host's spelling, on whichever drive); a record that was refused is
+// not told. HostPathOf finds existing files only.
+TEST_F(SimFilesTest, AppendedRecordsAreToldWithTheirHostFile) {
+    fs::create_directories(Root() / "share");
+    WriteHostFile(DriveC() / "Y2K" / "Horvil.Dat", "old\r\n");
+    Drives drives;
+    ASSERT_TRUE(drives.MapFolder('R', Root() / "share"));
+    SimFiles& files = Files(std::move(drives));
+    std::vector<std::pair<fs::path, std::string>> told;
+    files.SetRecordSink([&](const fs::path& host, std::string_view record) {
+        told.emplace_back(host, std::string(record));
+    });
+    for (const std::string_view path : {"c:\\y2k\\HORVIL.DAT", "R:\\New.Dat"}) {
+        auto handle = files.Open(path, OpenMode::append);
+        ASSERT_TRUE(handle) << path;
+        ASSERT_TRUE(files.AppendRecord(handle.value(), std::string(path) + "\r\n"));
+        ASSERT_TRUE(files.Close(handle.value()));
+    }
+    auto input = files.Open("C:\\Y2K\\Horvil.Dat", OpenMode::input);
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(files.AppendRecord(input.value(), "refused\r\n"));
+    const std::vector<std::pair<fs::path, std::string>> expected = {
+        {DriveC() / "Y2K" / "Horvil.Dat", "c:\\y2k\\HORVIL.DAT\r\n"},
+        {Root() / "share" / "New.Dat", "R:\\New.Dat\r\n"}};
+    EXPECT_EQ(told, expected);
+
+    EXPECT_EQ(files.HostPathOf("c:\\y2k\\horvil.dat"), DriveC() / "Y2K" / "Horvil.Dat");
+    EXPECT_EQ(files.HostPathOf("R:\\NEW.DAT"), Root() / "share" / "New.Dat");
+    EXPECT_EQ(files.HostPathOf("C:\\Y2K\\Missing.Dat"), std::nullopt);
+    EXPECT_EQ(files.HostPathOf("C:\\Y2K"), std::nullopt);
+    EXPECT_EQ(files.HostPathOf("NUL"), std::nullopt);
+}
+
 TEST_F(SimFilesTest, OfNamesDifferingOnlyInCaseTheExactSpellingWinsElseTheFirstInByteOrder) {
     WriteHostFile(DriveC() / "Dup.txt", "mixed");
     WriteHostFile(DriveC() / "DUP.TXT", "upper");

@@ -100,35 +100,47 @@ constexpr std::array<NamedProfile, kProfiles.size()> NamesOf(
 }
 constexpr auto kProfileNames = NamesOf(kProfiles);
 
-// A setting value and its text name.
+// A setting value, its text name and what it means.
 template <typename Value>
 struct ValueName {
     Value value;
     std::string_view text;
+    std::string_view meaning;
 };
 
 constexpr std::array kCenturyAt99To00Names = {
-    ValueName<CenturyAt99To00>{CenturyAt99To00::untouched, "untouched"},
-    ValueName<CenturyAt99To00>{CenturyAt99To00::load20, "load20"},
+    ValueName<CenturyAt99To00>{CenturyAt99To00::untouched, "untouched",
+                               "register 32h keeps its value when the year goes from 99 to 00"},
+    ValueName<CenturyAt99To00>{
+        CenturyAt99To00::load20, "load20",
+        "the chip loads 20h into register 32h when the year goes from 99 to 00"},
 };
 constexpr std::array kBiosReadCenturyNames = {
-    ValueName<BiosReadCentury>{BiosReadCentury::registerValue, "register"},
-    ValueName<BiosReadCentury>{BiosReadCentury::correctedBelow80, "correctedBelow80"},
-    ValueName<BiosReadCentury>{BiosReadCentury::cachedCopy, "cachedCopy"},
+    ValueName<BiosReadCentury>{BiosReadCentury::registerValue, "register",
+                               "the century (CH) of BIOS 04h is register 32h"},
+    ValueName<BiosReadCentury>{BiosReadCentury::correctedBelow80, "correctedBelow80",
+                               "a year below 80 reads as century 20 (32h not written)"},
+    ValueName<BiosReadCentury>{BiosReadCentury::cachedCopy, "cachedCopy",
+                               "the copy of the century in BIOS memory that the POST set"},
 };
 constexpr std::array kBiosSetCenturyNames = {
-    ValueName<BiosSetCentury>{BiosSetCentury::writeRegister, "writeRegister"},
-    ValueName<BiosSetCentury>{BiosSetCentury::copyOnly, "copyOnly"},
+    ValueName<BiosSetCentury>{BiosSetCentury::writeRegister, "writeRegister",
+                              "BIOS 05h writes the century to register 32h (and the copy)"},
+    ValueName<BiosSetCentury>{BiosSetCentury::copyOnly, "copyOnly",
+                              "BIOS 05h sets the copy in BIOS memory only; 32h is never written"},
 };
 constexpr std::array kPostCenturyRuleNames = {
-    ValueName<PostCenturyRule>{PostCenturyRule::none, "none"},
-    ValueName<PostCenturyRule>{PostCenturyRule::repair19Below80, "repair19Below80"},
-    ValueName<PostCenturyRule>{PostCenturyRule::clampYearBelow94, "clampYearBelow94"},
-    ValueName<PostCenturyRule>{PostCenturyRule::computeCopy, "computeCopy"},
+    ValueName<PostCenturyRule>{PostCenturyRule::none, "none", "the POST leaves the century alone"},
+    ValueName<PostCenturyRule>{PostCenturyRule::repair19Below80, "repair19Below80",
+                               "century 19 with a year below 80 becomes 20, written to 32h"},
+    ValueName<PostCenturyRule>{PostCenturyRule::clampYearBelow94, "clampYearBelow94",
+                               "a year register below 94 becomes 94, the century kept"},
+    ValueName<PostCenturyRule>{PostCenturyRule::computeCopy, "computeCopy",
+                               "the copy in BIOS memory: 19 for a year above 80h, else 20"},
 };
 constexpr std::array kBooleanNames = {
-    ValueName<bool>{false, "false"},
-    ValueName<bool>{true, "true"},
+    ValueName<bool>{false, "false", "no"},
+    ValueName<bool>{true, "true", "yes"},
 };
 
 template <typename Value, std::size_t N>
@@ -249,6 +261,50 @@ std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
                                  std::to_string(profile.dosMinorVersion)},
         {kModelByteSetting, HexByteText(profile.modelByte)},
         {kClockWorksSetting, std::string(TextOf(kBooleanNames, profile.clockWorks))},
+    };
+}
+
+namespace {
+
+template <typename Value, std::size_t N>
+std::vector<SettingValueDescription> Described(const std::array<ValueName<Value>, N>& names) {
+    std::vector<SettingValueDescription> values;
+    for (const auto& name : names) {
+        values.push_back({name.text, name.meaning});
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<SettingDescription> ProfileSettingDescriptions() {
+    return {
+        {kCenturyAt99To00Setting,
+         "what the chip does to the century register 32h at the "
+         "year's step from 99 to 00",
+         Described(kCenturyAt99To00Names)},
+        {kBiosReadCenturySetting, "where BIOS 1Ah function 04h takes the century it returns",
+         Described(kBiosReadCenturyNames)},
+        {kBiosSetCenturySetting, "what BIOS 1Ah function 05h does with the century it is given",
+         Described(kBiosSetCenturyNames)},
+        {kPostCenturyRuleSetting, "what the power-on self test does to the century",
+         Described(kPostCenturyRuleNames)},
+        {kMidnightThiefSetting,
+         "a resident program takes the BIOS midnight count before DOS sees it, so the DOS "
+         "date does not advance at midnight",
+         Described(kBooleanNames)},
+        {kDosRejectsAfter1999Setting, "DOS's set date (21h function 2Bh) refuses years after 1999",
+         Described(kBooleanNames)},
+        {kDosVersionSetting,
+         "the version DOS reports (21h function 30h)",
+         {{"0.00 to 255.99", "major and minor number, the minor part in two digits"}}},
+        {kModelByteSetting,
+         "the machine's model byte at F000:FFFE",
+         {{"00 to FF", "two hex digits"}}},
+        {kClockWorksSetting,
+         "the BIOS clock services work; false: they fail (carry set), as on a machine whose "
+         "clock cannot be read",
+         Described(kBooleanNames)},
     };
 }
 

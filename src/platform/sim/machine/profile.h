@@ -83,6 +83,22 @@ std::string_view SettingText(PostCenturyRule value);
 // digits ("FC").
 std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     const MachineProfile& profile);
+// A setting of the machine file for the one who varies a profile: its name,
+// what it decides, and its allowed values with their meanings (a number has
+// one entry: its range).
+struct SettingValueDescription {
+    std::string_view text;
+    std::string_view meaning;
+};
+struct SettingDescription {
+    std::string_view name;
+    std::string_view meaning;
+    std::vector<SettingValueDescription> values;
+};
+// Every setting, in the order ProfileSettings gives them; the values come
+// from the same tables the machine file is read with.
+std::vector<SettingDescription> ProfileSettingDescriptions();
+
 // Sets one setting from its text; the error names the setting and the value
 // (an unknown setting is an error too). Nothing changes on an error. The
 // numbers' ranges: dosVersion 0.00 to 255.99 (the minor part in two digits),

@@ -166,5 +166,36 @@ TEST(ProfileBadSettingName, IsRefusedByName) {
     EXPECT_NE(applied.error().text().find("centuryRule"), std::string::npos);
 }
 
+// The list of settings covers every setting of the machine file in its
+// order, each with a meaning; every value it names is one the machine file
+// takes and writes back alike, and the ends of a number's range are taken.
+TEST(ProfileSettingDescriptions, NameEverySettingAndOnlyValuesTheMachineFileTakes) {
+    const auto described = ProfileSettingDescriptions();
+    const auto settings = ProfileSettings(DefaultProfile());
+    ASSERT_EQ(described.size(), settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const SettingDescription& setting = described[i];
+        SCOPED_TRACE(std::string(setting.name));
+        EXPECT_EQ(setting.name, settings[i].first);
+        EXPECT_FALSE(setting.meaning.empty());
+        ASSERT_FALSE(setting.values.empty());
+        for (const SettingValueDescription& value : setting.values) {
+            EXPECT_FALSE(value.meaning.empty()) << value.text;
+            const auto to = value.text.find(" to ");
+            const std::vector<std::string_view> taken =
+                to == std::string_view::npos
+                    ? std::vector<std::string_view>{value.text}
+                    : std::vector<std::string_view>{value.text.substr(0, to),
+                                                    value.text.substr(to + 4)};
+            for (const std::string_view text : taken) {
+                MachineProfile profile = DefaultProfile();
+                ASSERT_TRUE(ApplyProfileSetting(profile, setting.name, text).ok()) << text;
+                const auto written = ProfileSettings(profile);
+                EXPECT_EQ(written[i].second, text);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace horvil::sim
