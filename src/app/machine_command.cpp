@@ -10,6 +10,7 @@
 #include "app/dist_folder.h"
 #include "app/machine_report.h"
 #include "app/run_procedure.h"
+#include "app/summary_command.h"
 #include "options/product_name.h"
 #include "platform/sim/chip/rtc_registers.h"
 
@@ -226,6 +227,9 @@ int CarryOutPcCommand(const PcCommand& command) {
         case PcCommand::Kind::boot:
         case PcCommand::Kind::command:
             return RunMachineCommand(command);
+        case PcCommand::Kind::summary:
+            return SummarizeResults({command.resultsFolder, command.csvFile, command.htmlFile, {}},
+                                    std::cout, std::cerr);
     }
     return exitcode::commandLine;
 }

@@ -180,6 +180,20 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     commandLine->add_option("MACHINE", result.machine, "machine directory")->required();
     AddRunOptions(*commandLine, result.run);
 
+    auto* summary = app.add_subcommand(
+        "summary",
+        "summarise a results folder: per machine its latest run, the counts per category and "
+        "site, the machines whose clock must be set by hand; exit 1 when DIR does not exist or "
+        "holds no Horvil.Dat");
+    summary
+        ->add_option("DIR", result.resultsFolder, "results folder (searched with its subfolders)")
+        ->required();
+    summary->add_option("--csv", result.csvFile,
+                        "also write the table as CSV to FILE (- for stdout)");
+    summary->add_option(
+        "--html", result.htmlFile,
+        "also write a self-contained HTML page with a chart to FILE (- for stdout)");
+
     // A first word that names no command is named as such, not as a missing
     // command.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
@@ -220,6 +234,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
         result.kind = PcCommand::Kind::run;
     } else if (*commandLine) {
         result.kind = PcCommand::Kind::command;
+    } else if (*summary) {
+        result.kind = PcCommand::Kind::summary;
     } else {
         result.kind = PcCommand::Kind::boot;
     }
