@@ -182,17 +182,15 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
 
     auto* summary = app.add_subcommand(
         "summary",
-        "summarise a results folder: per machine its latest run, the counts per category and "
-        "site, the machines whose clock must be set by hand; exit 1 when DIR does not exist or "
-        "holds no Horvil.Dat");
-    summary
-        ->add_option("DIR", result.resultsFolder, "results folder (searched with its subfolders)")
+        "summarise the results folder DIR: machines, categories, sites, clocks to set "
+        "by hand (exit 1 when DIR has no Horvil.Dat)");
+    summary->add_option("DIR", result.resultsFolder, "results folder, searched with its subfolders")
         ->required();
     summary->add_option("--csv", result.csvFile,
-                        "also write the table as CSV to FILE (- for stdout)");
-    summary->add_option(
-        "--html", result.htmlFile,
-        "also write a self-contained HTML page with a chart to FILE (- for stdout)");
+                        "also write the table as CSV to FILE (-: standard output, for the table)");
+    summary->add_option("--html", result.htmlFile,
+                        "also write an HTML page with a chart to FILE (-: standard output, for "
+                        "the table)");
 
     // A first word that names no command is named as such, not as a missing
     // command.
