@@ -12,6 +12,7 @@
 #include "app/machine_report.h"
 #include "app/profile_settings_text.h"
 #include "app/run_procedure.h"
+#include "app/summary_command.h"
 #include "options/product_name.h"
 #include "platform/sim/chip/rtc_registers.h"
 
@@ -242,6 +243,9 @@ int CarryOutPcCommand(const PcCommand& command) {
         case PcCommand::Kind::boot:
         case PcCommand::Kind::command:
             return RunMachineCommand(command);
+        case PcCommand::Kind::summary:
+            return SummarizeResults({command.resultsFolder, command.csvFile, command.htmlFile, {}},
+                                    std::cout, std::cerr);
     }
     return exitcode::commandLine;
 }

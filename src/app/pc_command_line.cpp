@@ -186,6 +186,18 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     commandLine->add_option("MACHINE", result.machine, "machine directory")->required();
     AddRunOptions(*commandLine, result.run);
 
+    auto* summary = app.add_subcommand(
+        "summary",
+        "summarise the results folder DIR: machines, categories, sites, clocks to set "
+        "by hand (exit 1 when DIR has no Horvil.Dat)");
+    summary->add_option("DIR", result.resultsFolder, "results folder, searched with its subfolders")
+        ->required();
+    summary->add_option("--csv", result.csvFile,
+                        "also write the table as CSV to FILE (-: standard output, for the table)");
+    summary->add_option("--html", result.htmlFile,
+                        "also write an HTML page with a chart to FILE (-: standard output, for "
+                        "the table)");
+
     // A first word that names no command is named as such, not as a missing
     // command.
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
@@ -226,6 +238,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
         result.kind = PcCommand::Kind::run;
     } else if (*commandLine) {
         result.kind = PcCommand::Kind::command;
+    } else if (*summary) {
+        result.kind = PcCommand::Kind::summary;
     } else {
         result.kind = PcCommand::Kind::boot;
     }

@@ -32,7 +32,7 @@ struct DriveMapping {
 };
 
 struct PcCommand {
-    enum class Kind { create, profiles, show, clock, install, run, boot, command };
+    enum class Kind { create, profiles, show, clock, install, run, boot, command, summary };
     Kind kind = Kind::profiles;
     std::string machine;
     // create
@@ -47,6 +47,10 @@ struct PcCommand {
     std::string dosDirectory;
     // run, boot and command
     RunSettings run;
+    // summary: the results folder, and the CSV and HTML files ("-": stdout)
+    std::string resultsFolder;
+    std::optional<std::string> csvFile;
+    std::optional<std::string> htmlFile;
 };
 
 // The end of the command line's handling without a command to carry out:

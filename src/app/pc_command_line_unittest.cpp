@@ -133,5 +133,28 @@ TEST(PcCommandLineTest, SummaryAndSoundOptionsOfAHeadlessRunAndTheSettingsList) 
     }
 }
 
+TEST(PcCommandLineTest, SummaryTakesItsFolderAndTheFormsToWrite) {
+    const auto parsed = Parse({"summary", "/srv/y2k", "--csv", "-", "--html", "out.html"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(parsed));
+    const auto& command = std::get<PcCommand>(parsed);
+    EXPECT_EQ(command.kind, PcCommand::Kind::summary);
+    EXPECT_EQ(command.resultsFolder, "/srv/y2k");
+    EXPECT_EQ(command.csvFile, "-");
+    EXPECT_EQ(command.htmlFile, "out.html");
+
+    const auto plain = Parse({"summary", "dir"});
+    ASSERT_TRUE(std::holds_alternative<PcCommand>(plain));
+    EXPECT_FALSE(std::get<PcCommand>(plain).csvFile.has_value());
+    EXPECT_FALSE(std::get<PcCommand>(plain).htmlFile.has_value());
+
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"summary"},
+                                                      {"summary", "dir", "--", "/C"},
+                                                      {"summary", "dir", "--csv"}}) {
+        const auto refused = Parse(arguments);
+        ASSERT_TRUE(std::holds_alternative<PcCommandLineEnd>(refused)) << arguments.size();
+        EXPECT_EQ(std::get<PcCommandLineEnd>(refused).exitCode, 2);
+    }
+}
+
 }  // namespace
 }  // namespace horvil::app

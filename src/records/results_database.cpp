@@ -160,6 +160,36 @@ std::string DatabaseDataLine(const RunRecord& record) {
     return line + std::string(kLineEnd);
 }
 
+std::optional<RunRecord> ParseDatabaseDataLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    RunRecord record;
+    std::size_t at = 0;
+    for (int number = 1; number <= field::count; ++number) {
+        if (number > 1) {
+            // The separator: a comma, then the blanks a reader skips.
+            if (at >= line.size() || line[at] != kSeparator.front()) {
+                return std::nullopt;
+            }
+            at = line.find_first_not_of(' ', at + 1);
+        }
+        if (at == std::string_view::npos || at >= line.size() || line[at] != kQuote) {
+            return std::nullopt;
+        }
+        const std::size_t close = line.find(kQuote, at + 1);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        record.ReplaceValue(number, line.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    if (at != line.size()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
 void WriteResultsDatabase(Run& run) {
     if (run.options.personalUse || run.status.resultsNotSaved) {
         return;

@@ -7,6 +7,7 @@
 // machines writing at the same moment never tear or mix each other's lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ inline constexpr int kDatabaseOpenAttempts = 101;
 // The header line and the data line of a record, each with its CR LF.
 std::string DatabaseHeaderLine(const RunRecord& record);
 std::string DatabaseDataLine(const RunRecord& record);
+// The values of a data line (with or without its line end) read back into a
+// record; nothing when the line is not one whole data line: a value count
+// other than 33, a value without its closing quote, text outside the quotes.
+std::optional<RunRecord> ParseDatabaseDataLine(std::string_view line);
 
 // Appends the run's line (and the header to a new file). Does nothing under
 // option P or when the results were given up already; may end the run when

@@ -336,3 +336,63 @@ TEST_F(DatabaseFixture, DatabaseForOutsideReaders) {
 
 }  // namespace
 }  // namespace horvil
+
+namespace horvil {
+namespace {
+
+// A record whose field n holds `fill` followed by n.
+RunRecord NumberedRecord(const std::string& fill) {
+    RunRecord record;
+    for (int number = 1; number <= field::count; ++number) {
+        record.ReplaceValue(number, fill + std::to_string(number));
+    }
+    return record;
+}
+
+TEST(ParseDatabaseDataLine, ReadsBackWhatTheDataLineWrites) {
+    // Commas and blanks inside a value are the value's own.
+    RunRecord record = NumberedRecord("a, b ");
+    record.ReplaceValue(field::machineIdentifier, "");
+    const auto parsed = ParseDatabaseDataLine(DatabaseDataLine(record));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, record);
+    // A line without its line end, and separators without blanks, read alike.
+    std::string bare = DatabaseDataLine(record);
+    bare.resize(bare.size() - 2);
+    std::string tight;
+    for (std::size_t at = 0; at < bare.size(); ++at) {
+        if (bare.compare(at, 3, "\", ") == 0) {
+            tight += "\",";
+            at += 2;
+        } else {
+            tight += bare[at];
+        }
+    }
+    ASSERT_TRUE(ParseDatabaseDataLine(bare).has_value());
+    EXPECT_EQ(*ParseDatabaseDataLine(tight), record);
+}
+
+TEST(ParseDatabaseDataLine, RefusesLinesThatAreNotOneWholeDataLine) {
+    const std::string whole = DatabaseDataLine(NumberedRecord("v"));
+    const std::string withoutEnd = whole.substr(0, whole.size() - 2);
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"empty", ""},
+        {"the header", "Init. Field, Command line"},
+        {"torn inside the last value", withoutEnd.substr(0, withoutEnd.size() - 1)},
+        {"torn after a separator", withoutEnd.substr(0, withoutEnd.find("\"v20\""))},
+        {"one value more", withoutEnd + ", \"v34\""},
+        {"one value fewer", withoutEnd.substr(0, withoutEnd.rfind(", \"v33\""))},
+        {"text after the last quote", withoutEnd + "x"},
+        {"two lines run together", withoutEnd + withoutEnd},
+        {"a value without quotes", "v1, " + withoutEnd.substr(withoutEnd.find("\"v2\""))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ParseDatabaseDataLine(c.line).has_value()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace horvil
