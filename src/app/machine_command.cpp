@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/dist_folder.h"
+#include "app/fleet_command.h"
 #include "app/machine_report.h"
 #include "app/run_procedure.h"
 #include "options/product_name.h"
@@ -226,6 +227,8 @@ int CarryOutPcCommand(const PcCommand& command) {
         case PcCommand::Kind::boot:
         case PcCommand::Kind::command:
             return RunMachineCommand(command);
+        case PcCommand::Kind::fleet:
+            return FleetCommand(command);
     }
     return exitcode::commandLine;
 }

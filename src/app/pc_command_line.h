@@ -31,7 +31,7 @@ struct DriveMapping {
 };
 
 struct PcCommand {
-    enum class Kind { create, profiles, show, clock, install, run, boot, command };
+    enum class Kind { create, profiles, show, clock, install, run, boot, command, fleet };
     Kind kind = Kind::profiles;
     std::string machine;
     // create
@@ -44,6 +44,10 @@ struct PcCommand {
     std::string dosDirectory;
     // run, boot and command
     RunSettings run;
+    // fleet
+    std::string fleetFile;
+    int jobs = 0;                // machines at once; 0: one for each core
+    std::string machinesFolder;  // empty: FLEET.d beside the fleet file
 };
 
 // The end of the command line's handling without a command to carry out:
