@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "program_run.h"
+#include "terminal_session.h"
 
 namespace horvil::e2e {
 namespace {
@@ -197,6 +198,38 @@ TEST(Fleet, ABadFleetFileStopsBeforeAnyMachineIsMade) {
                               "profiles lists them)\n");
     EXPECT_FALSE(fs::exists(folder.path() / "fleet.d"));
     EXPECT_FALSE(fs::exists(folder.path() / "shared"));
+}
+
+TEST(Fleet, OnATerminalShowsOneBarRedrawnInPlace) {
+    TemporaryFolder folder;
+    std::ofstream(folder.path() / "never.keys") << "expect Nothing of the kind\n";
+    std::ofstream(folder.path() / "fleet.toml")
+        << "[results]\nfolder = \"shared\"\n"
+           "[[machine]]\nname = \"pc1\"\nprofile = \"carries-century\"\n"
+           "date = \"1999-12-31\"\ntime = \"23:58:00\"\n"
+           "[[machine]]\nname = \"pc2\"\noptions = '/CQZMD:\\'\nkeys = \"never.keys\"\n";
+    auto environment = UserTerminalEnvironment(folder.path());
+    environment.push_back({"HORVIL_DIST_DIR", HORVIL_SOURCE_DIST});
+    auto session = StartOnTerminal(
+        {HORVIL_PC_PROGRAM, "fleet", (folder.path() / "fleet.toml").string(), "-j", "2"},
+        environment);
+    session->StartCapture();
+    const auto status = session->WaitForExit(PtySession::Milliseconds(120000));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string bytes = session->TakeCaptured();
+    EXPECT_NE(bytes.find("\r[------------------------------] 0/2 done, 1 running, 0 failed"),
+              std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find("pc1: started"), std::string::npos) << bytes;
+    // The bar's last drawing stays on its line, the table below it.
+    EXPECT_TRUE(
+        session->ScreenContains("[##############################] 2/2 done, 0 running, 1 failed"));
+    EXPECT_TRUE(session->ScreenContains("pc1      carries-century     0     One       completed"));
+    EXPECT_TRUE(
+        session->ScreenContains("pc2      repairs-on-restart  3     -         key script failed"));
+    EXPECT_TRUE(session->ScreenContains("2 machines: 1 completed, 1 failed"));
 }
 
 }  // namespace
