@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/dist_folder.h"
+#include "app/fleet_command.h"
 #include "app/headless_sound.h"
 #include "app/machine_report.h"
 #include "app/profile_settings_text.h"
@@ -246,6 +247,8 @@ int CarryOutPcCommand(const PcCommand& command) {
         case PcCommand::Kind::summary:
             return SummarizeResults({command.resultsFolder, command.csvFile, command.htmlFile, {}},
                                     std::cout, std::cerr);
+        case PcCommand::Kind::fleet:
+            return FleetCommand(command);
     }
     return exitcode::commandLine;
 }

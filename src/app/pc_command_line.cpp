@@ -197,6 +197,13 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     summary->add_option("--html", result.htmlFile,
                         "also write an HTML page with a chart to FILE (-: standard output, for "
                         "the table)");
+    auto* fleet = app.add_subcommand(
+        "fleet", "create and run the machines of a fleet file, many at once, on one results drive");
+    fleet->add_option("FLEET", result.fleetFile, "fleet file (TOML)")->required();
+    fleet->add_option("-j,--jobs", result.jobs, "machines at once (default: one for each core)")
+        ->check(CLI::Range(1, 4096));
+    fleet->add_option("--machines", result.machinesFolder,
+                      "folder of the machine directories (default FLEET.d beside the file)");
 
     // A first word that names no command is named as such, not as a missing
     // command.
@@ -240,6 +247,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
         result.kind = PcCommand::Kind::command;
     } else if (*summary) {
         result.kind = PcCommand::Kind::summary;
+    } else if (*fleet) {
+        result.kind = PcCommand::Kind::fleet;
     } else {
         result.kind = PcCommand::Kind::boot;
     }

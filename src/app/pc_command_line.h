@@ -32,7 +32,7 @@ struct DriveMapping {
 };
 
 struct PcCommand {
-    enum class Kind { create, profiles, show, clock, install, run, boot, command, summary };
+    enum class Kind { create, profiles, show, clock, install, run, boot, command, summary, fleet };
     Kind kind = Kind::profiles;
     std::string machine;
     // create
@@ -51,6 +51,10 @@ struct PcCommand {
     std::string resultsFolder;
     std::optional<std::string> csvFile;
     std::optional<std::string> htmlFile;
+    // fleet
+    std::string fleetFile;
+    int jobs = 0;                // machines at once; 0: one for each core
+    std::string machinesFolder;  // empty: FLEET.d beside the fleet file
 };
 
 // The end of the command line's handling without a command to carry out:
