@@ -53,6 +53,7 @@
 #include "platform/files.h"
 #include "platform/sim/dos/drives.h"
 #include "platform/sim/dos/fault_plan.h"
+#include "platform/sim/dos/folder_listings.h"
 #include "platform/sim/dos/host_file_ops.h"
 
 namespace horvil::sim {
@@ -159,6 +160,8 @@ private:
     DrivePathOpener opener_;
     Drives drives_;
     FaultPlan faults_;
+    // Folders as last read; forgotten whenever an operation may change one.
+    mutable FolderListings listings_;
     Sink consoleSink_;
     PrinterSink printerSink_;
     std::array<std::optional<OpenFile>, kOpenFileLimit> files_;
