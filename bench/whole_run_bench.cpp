@@ -137,6 +137,30 @@ void BM_RunWithRestart(benchmark::State& state) {
 }
 BENCHMARK(BM_RunWithRestart)->Unit(benchmark::kMillisecond);
 
+// The whole run with the restart test on each machine profile.
+void BM_RunWithRestartOn(benchmark::State& state, std::string_view profile) {
+    RunWholly(state, profile, "/C /Z");
+}
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, carries_century, "carries-century")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, repairs_on_restart, "repairs-on-restart")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, reports_2000, "reports-2000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, no_century_logic, "no-century-logic")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, clamps_year, "clamps-year")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, cached_century, "cached-century")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, flag_thief, "flag-thief")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, dos_rejects_2000, "dos-rejects-2000")
+    ->Unit(benchmark::kMillisecond);
+
+// The whole run with the restart test and the three-minute rollover waits.
+void BM_RunWithRestartThreeMinuteWaits(benchmark::State& state) {
+    RunWholly(state, "repairs-on-restart", "/C /Z /3");
+}
+BENCHMARK(BM_RunWithRestartThreeMinuteWaits)->Unit(benchmark::kMillisecond);
+
 // The century run into a data folder of N stored reports: its report takes
 // the first free name, here the last but one of the 17,576 at most, so the
 // cost of naming it must not grow with the folder.

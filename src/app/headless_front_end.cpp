@@ -11,8 +11,9 @@ HeadlessFrontEnd::HeadlessFrontEnd(sim::Machine& machine, headless::ScriptPlayer
     : machine_(machine),
       player_(player),
       screenFile_(std::move(screenFile)),
-      keyboard_(machine.gate(), player, machine.screen(),
-                [&machine] { return machine.clock().Now(); }),
+      keyboard_(
+          machine.gate(), player, machine.screen(), [&machine] { return machine.clock().Now(); },
+          [&machine](std::chrono::microseconds duration) { machine.clock().Idle(duration); }),
       speaker_(
           machine.gate(), tones_, [&machine] { return machine.clock().Now(); },
           [&machine](std::chrono::microseconds duration) { machine.clock().LetPass(duration); }) {}

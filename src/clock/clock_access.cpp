@@ -59,17 +59,48 @@ std::uint16_t PackBcd(int d1, int d2, int d3, int d4) {
     return static_cast<std::uint16_t>(d1 * 4096 + d2 * 256 + d3 * 16 + d4);
 }
 
-std::string JoinDate(const std::string& ccyy, const std::string& mm, const std::string& dd) {
-    return ccyy + "-" + mm + "-" + dd;
-}
+// A clock text built in place, a character at a time, by the rules of
+// ByteText and TwoDigitText; the longest is a DOS date of a five-digit year.
+class TextBuilder {
+public:
+    void Put(char c) { text_[size_++] = c; }
+    // As ByteText: hexadecimal without leading zeros, "0" in front below 10.
+    void PutByte(std::uint8_t value) {
+        constexpr char kHexDigits[] = "0123456789ABCDEF";
+        if (value < 10) {
+            Put('0');
+        } else if (value >= 0x10) {
+            Put(kHexDigits[value >> 4]);
+        }
+        Put(kHexDigits[value & 0x0F]);
+    }
+    // As TwoDigitText of a value that is not negative.
+    void PutTwoDigits(unsigned value) {
+        if (value < 10) {
+            Put('0');
+        }
+        PutDecimal(value);
+    }
+    void PutDecimal(unsigned value) {
+        char digits[10];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0) {
+            Put(digits[--count]);
+        }
+    }
+    std::string Text() const { return std::string(text_, size_); }
 
-std::string JoinTime(const std::string& hh, const std::string& mm, const std::string& ss) {
-    return hh + ":" + mm + ":" + ss;
-}
+private:
+    char text_[16];
+    std::size_t size_ = 0;
+};
 
-}  // namespace
-
-std::string ReadCmosRegister(platform::Pc& pc, int reg) {
+// Reads a register as ReadCmosRegister does, the value as it is.
+std::uint8_t ReadCmosByte(platform::Pc& pc, int reg) {
     // No limit on the wait: the chip always leaves its update.
     std::uint8_t status = 0;
     do {
@@ -77,34 +108,60 @@ std::string ReadCmosRegister(platform::Pc& pc, int reg) {
         status = pc.ports.In(platform::kCmosDataPort);
     } while ((status & cmos::updateInProgress) != 0);
     pc.ports.Out(platform::kCmosIndexPort, static_cast<std::uint8_t>(reg));
-    return ByteText(pc.ports.In(platform::kCmosDataPort));
+    return pc.ports.In(platform::kCmosDataPort);
+}
+
+// "CCYY-MM-DD" and "hh:mm:ss" of BCD bytes, each by the ByteText rule.
+std::string ByteDate(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd) {
+    TextBuilder text;
+    text.PutByte(cc);
+    text.PutByte(yy);
+    text.Put('-');
+    text.PutByte(mm);
+    text.Put('-');
+    text.PutByte(dd);
+    return text.Text();
+}
+
+std::string ByteTime(std::uint8_t hh, std::uint8_t mm, std::uint8_t ss) {
+    TextBuilder text;
+    text.PutByte(hh);
+    text.Put(':');
+    text.PutByte(mm);
+    text.Put(':');
+    text.PutByte(ss);
+    return text.Text();
+}
+
+}  // namespace
+
+std::string ReadCmosRegister(platform::Pc& pc, int reg) {
+    return ByteText(ReadCmosByte(pc, reg));
 }
 
 std::string CmosDateText(platform::Pc& pc) {
-    std::string ccyy = ReadCmosRegister(pc, cmos::century);
-    ccyy += ReadCmosRegister(pc, cmos::year);
-    std::string mm = ReadCmosRegister(pc, cmos::month);
-    return JoinDate(ccyy, mm, ReadCmosRegister(pc, cmos::day));
+    const std::uint8_t cc = ReadCmosByte(pc, cmos::century);
+    const std::uint8_t yy = ReadCmosByte(pc, cmos::year);
+    const std::uint8_t mm = ReadCmosByte(pc, cmos::month);
+    return ByteDate(cc, yy, mm, ReadCmosByte(pc, cmos::day));
 }
 
 std::string CmosTimeText(platform::Pc& pc) {
-    std::string hh = ReadCmosRegister(pc, cmos::hours);
-    std::string mm = ReadCmosRegister(pc, cmos::minutes);
-    return JoinTime(hh, mm, ReadCmosRegister(pc, cmos::seconds));
+    const std::uint8_t hh = ReadCmosByte(pc, cmos::hours);
+    const std::uint8_t mm = ReadCmosByte(pc, cmos::minutes);
+    return ByteTime(hh, mm, ReadCmosByte(pc, cmos::seconds));
 }
 
 std::string BiosDateText(platform::Pc& pc) {
     // CH century, CL year, DH month, DL day, all BCD; the carry is not examined.
     const Registers out = CallBios(pc, kBiosReadDate);
-    return JoinDate(ByteText(HighByte(out.cx)) + ByteText(LowByte(out.cx)),
-                    ByteText(HighByte(out.dx)), ByteText(LowByte(out.dx)));
+    return ByteDate(HighByte(out.cx), LowByte(out.cx), HighByte(out.dx), LowByte(out.dx));
 }
 
 std::string BiosTimeText(platform::Pc& pc) {
     // CH hours, CL minutes, DH seconds, all BCD; DL (daylight saving) unused.
     const Registers out = CallBios(pc, kBiosReadTime);
-    return JoinTime(ByteText(HighByte(out.cx)), ByteText(LowByte(out.cx)),
-                    ByteText(HighByte(out.dx)));
+    return ByteTime(HighByte(out.cx), LowByte(out.cx), HighByte(out.dx));
 }
 
 void SetBiosDate(platform::Pc& pc, std::string_view dateText) {
@@ -129,15 +186,25 @@ void SetBiosTime(platform::Pc& pc, std::string_view timeText) {
 std::string DosDateText(platform::Pc& pc) {
     // CX the whole year, DH month, DL day; AL (day of the week) unused.
     const Registers out = CallDos(pc, kDosGetDate);
-    return JoinDate(std::to_string(out.cx), TwoDigitText(HighByte(out.dx)),
-                    TwoDigitText(LowByte(out.dx)));
+    TextBuilder text;
+    text.PutDecimal(out.cx);
+    text.Put('-');
+    text.PutTwoDigits(HighByte(out.dx));
+    text.Put('-');
+    text.PutTwoDigits(LowByte(out.dx));
+    return text.Text();
 }
 
 std::string DosTimeText(platform::Pc& pc) {
     // CH hours, CL minutes, DH seconds; DL (hundredths) unused.
     const Registers out = CallDos(pc, kDosGetTime);
-    return JoinTime(TwoDigitText(HighByte(out.cx)), TwoDigitText(LowByte(out.cx)),
-                    TwoDigitText(HighByte(out.dx)));
+    TextBuilder text;
+    text.PutTwoDigits(HighByte(out.cx));
+    text.Put(':');
+    text.PutTwoDigits(LowByte(out.cx));
+    text.Put(':');
+    text.PutTwoDigits(HighByte(out.dx));
+    return text.Text();
 }
 
 void SetDosDate(platform::Pc& pc, std::string_view dateText) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "run_data/clock_stamp.h"
 #include "platform/pc.h"
+#include "run_data/clock_stamp.h"
 
 namespace horvil {
 

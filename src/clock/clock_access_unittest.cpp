@@ -129,6 +129,17 @@ TEST(ClockAccess, BiosReadersIgnoreTheCarryAndConvertWhatTheRegistersHold) {
     EXPECT_EQ(BiosTimeText(fake.pc()), "00:00:09");
 }
 
+// Whatever the registers hold is shown by the same rules: the year whole,
+// each element as its decimal number with a zero in front below 10.
+TEST(ClockAccess, DosReadersShowValuesOutOfTheirRangeWhole) {
+    FakePc fake;
+    fake.interrupts.dos = {0, 0, 200, 255, 10, 100, 0};
+    EXPECT_EQ(DosDateText(fake.pc()), "0-00-200");
+    EXPECT_EQ(DosTimeText(fake.pc()), "255:10:100");
+    fake.interrupts.dos = {65535, 9, 10, 0, 0, 0, 0};
+    EXPECT_EQ(DosDateText(fake.pc()), "65535-09-10");
+}
+
 TEST(ClockAccess, DosReadersGiveTheYearWholeAndTwoDigitElements) {
     FakePc fake;
     fake.interrupts.dos = {2000, 1, 5, 9, 8, 7, 99};

@@ -4,23 +4,36 @@
 
 namespace horvil {
 
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+}  // namespace
+
 std::string HexText(std::uint8_t value) {
-    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-    std::string digits;
+    char digits[2];
+    std::size_t length = 0;
     if (value >= 0x10) {
-        digits += kHexDigits[value >> 4];
+        digits[length++] = kHexDigits[value >> 4];
     }
-    digits += kHexDigits[value & 0x0F];
-    return digits;
+    digits[length++] = kHexDigits[value & 0x0F];
+    return std::string(digits, length);
 }
 
 std::string ByteText(std::uint8_t value) {
-    return value < 10 ? "0" + HexText(value) : HexText(value);
+    if (value < 10) {
+        const char digits[2] = {'0', kHexDigits[value]};
+        return std::string(digits, 2);
+    }
+    return HexText(value);
 }
 
 std::string TwoDigitText(int value) {
-    const std::string digits = std::to_string(value);
-    return value >= 0 && value < 10 ? "0" + digits : digits;
+    if (value >= 0 && value < 10) {
+        const char digits[2] = {'0', static_cast<char>('0' + value)};
+        return std::string(digits, 2);
+    }
+    return std::to_string(value);
 }
 
 int DecimalValue(std::string_view text) {

@@ -9,36 +9,52 @@ namespace horvil {
 
 namespace {
 
-std::string LastTwo(const std::string& text) {
-    return text.size() <= 2 ? text : text.substr(text.size() - 2);
-}
-
-// Below 10 "0" and the digit, else the last two characters of the number.
-std::string ElementText(int value) {
-    const std::string digits = std::to_string(value);
+// Below 10 "0" and the last digit, else the last two digits of the number.
+void AppendElement(char*& out, int value) {
+    const int magnitude = std::abs(value);
     if (value < 10) {
-        return "0" + digits.substr(digits.size() - 1);
+        *out++ = '0';
+    } else {
+        *out++ = static_cast<char>('0' + magnitude / 10 % 10);
     }
-    return LastTwo(digits);
+    *out++ = static_cast<char>('0' + magnitude % 10);
 }
 
 // The century as the last two places of its number with a sign place in
-// front: 19 gives "19", 5 gives " 5".
-std::string CenturyText(int century) {
-    const std::string withSign = (century < 0 ? "-" : " ") + std::to_string(std::abs(century));
-    return LastTwo(withSign);
+// front: 19 gives "19", 5 gives " 5", -3 gives "-3".
+void AppendCentury(char*& out, int century) {
+    const int magnitude = std::abs(century);
+    if (magnitude < 10) {
+        *out++ = century < 0 ? '-' : ' ';
+    } else {
+        *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    }
+    *out++ = static_cast<char>('0' + magnitude % 10);
 }
 
 }  // namespace
 
 std::string StampDateText(const ClockStamp& stamp) {
-    return CenturyText(stamp.century) + ElementText(stamp.year) + "-" + ElementText(stamp.month) +
-           "-" + ElementText(stamp.day);
+    char text[10];
+    char* out = text;
+    AppendCentury(out, stamp.century);
+    AppendElement(out, stamp.year);
+    *out++ = '-';
+    AppendElement(out, stamp.month);
+    *out++ = '-';
+    AppendElement(out, stamp.day);
+    return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 std::string StampTimeText(const ClockStamp& stamp) {
-    return ElementText(stamp.hours) + ":" + ElementText(stamp.minutes) + ":" +
-           ElementText(stamp.seconds);
+    char text[8];
+    char* out = text;
+    AppendElement(out, stamp.hours);
+    *out++ = ':';
+    AppendElement(out, stamp.minutes);
+    *out++ = ':';
+    AppendElement(out, stamp.seconds);
+    return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 void SetAllClocks(platform::Pc& pc, const ClockStamp& stamp) {

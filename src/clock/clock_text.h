@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run_data/clock_stamp.h"
 #include "platform/pc.h"
+#include "run_data/clock_stamp.h"
 
 namespace horvil {
 

@@ -187,6 +187,23 @@ void ScriptPlayer::Advance(const platform::TextBuffer& screen, microseconds now)
     }
 }
 
+std::optional<microseconds> ScriptPlayer::NextDue() const {
+    if (Finished() || !stepStart_) {
+        return std::nullopt;
+    }
+    const Statement& statement = statements()[next_];
+    switch (statement.kind) {
+        case StatementKind::expect:
+            return *stepStart_ + kWaitLimit;
+        case StatementKind::wait:
+            return *stepStart_ + statement.duration;
+        case StatementKind::key:
+        case StatementKind::type:
+            break;
+    }
+    return *stepStart_ + kKeyDelay;
+}
+
 void ScriptPlayer::CompleteStatement(microseconds at) {
     ++next_;
     nextKey_ = 0;
@@ -237,9 +254,26 @@ void ScriptPlayer::Fail(const Statement* statement, const std::string& problem) 
 }
 
 ScriptKeyboard::ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
-                               const platform::TextBuffer& screen, Clock now)
-    : Keyboard(gate), player_(player), screen_(screen), now_(std::move(now)) {
+                               const platform::TextBuffer& screen, Clock now, Rest rest)
+    : Keyboard(gate),
+      player_(player),
+      screen_(screen),
+      now_(std::move(now)),
+      rest_(std::move(rest)) {
     player_.BeginProgramStart();
+}
+
+std::optional<platform::KeyPress> ScriptKeyboard::DoPoll(platform::KeyRead read) {
+    const microseconds now = now_();
+    std::optional<platform::KeyPress> key = player_.Poll(screen_, now, read);
+    if (!key && rest_) {
+        microseconds rest = kLongestPollRest;
+        if (const std::optional<microseconds> due = player_.NextDue(); due && *due > now) {
+            rest = std::min(rest, *due - now);
+        }
+        rest_(rest);
+    }
+    return key;
 }
 
 }  // namespace horvil::headless

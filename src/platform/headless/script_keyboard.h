@@ -27,6 +27,12 @@
 //   frame characters of its box.
 // A failure is a `ScriptFailure` thrown from the poll (or the end-of-start
 // check); only the program loader catches it.
+//
+// On the host's time a program's wait loop would spin: a poll that gives no
+// key therefore rests until the script's next due moment (a key's arrival,
+// a wait's end, an expect's limit), but never longer than the poll's price
+// on virtual time, 1 ms of machine time, so that the program still sees its
+// clocks move as often as on virtual time.
 #pragma once
 
 #include <array>
@@ -48,6 +54,8 @@ inline constexpr std::chrono::milliseconds kKeyDelay{50};
 // How long an expect (or a program waiting for a key the script no longer
 // has) may wait.
 inline constexpr std::chrono::seconds kWaitLimit{120};
+// The longest rest of a poll that gives no key (on the host's time).
+inline constexpr std::chrono::milliseconds kLongestPollRest{1};
 
 // A key script that failed. Not a std::exception on purpose: the system's
 // own handling of unexpected failures must never take it for one of its own;
@@ -85,6 +93,10 @@ public:
     void CheckFinished() const;
 
     bool Finished() const { return next_ == statements().size(); }
+    // The machine time at which the statement being played next falls due
+    // (its key arrives, its wait ends, its expect reaches the limit); nothing
+    // when the script is done or its step has not begun.
+    std::optional<std::chrono::microseconds> NextDue() const;
     // The line of the statement being played; 0 when the script is done.
     int CurrentLine() const;
 
@@ -132,24 +144,26 @@ private:
 class ScriptKeyboard final : public platform::Keyboard {
 public:
     using Clock = std::function<std::chrono::microseconds()>;
+    // Lets machine time pass while the program waits for a key.
+    using Rest = std::function<void(std::chrono::microseconds)>;
 
     // `now` gives the machine's time, which keeps running across program
-    // starts; on virtual time each poll costs 1 ms of it.
+    // starts; on virtual time each poll costs 1 ms of it. `rest`, given on
+    // the host's time, is called after a poll that gives no key.
     ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
-                   const platform::TextBuffer& screen, Clock now);
+                   const platform::TextBuffer& screen, Clock now, Rest rest = {});
 
     // The program start is ending (a program end or a restart).
     void CheckAtProgramEnd() { player_.CheckAtProgramEnd(screen_, now_()); }
 
 protected:
-    std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override {
-        return player_.Poll(screen_, now_(), read);
-    }
+    std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override;
 
 private:
     ScriptPlayer& player_;
     const platform::TextBuffer& screen_;
     Clock now_;
+    Rest rest_;
 };
 
 }  // namespace horvil::headless

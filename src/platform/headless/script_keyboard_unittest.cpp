@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/fakes/stepped_time.h"
 
@@ -392,6 +393,51 @@ TEST_F(ScriptKeyboardTest, TheFailureTextNamesTheLineAndShowsTheScreenFramed) {
     const std::string rule = "   +" + std::string(80, '-') + "+\n";
     EXPECT_NE(text.find(rule + " 1 |"), std::string::npos);
     EXPECT_NE(text.find("25 |" + std::string(80, ' ') + "|\n" + rule), std::string::npos);
+}
+
+// On the host's time a poll costs nothing: a poll that gives no key rests
+// until the script's next due moment, at most 1 ms, and the key still comes
+// at the moment it is due.
+TEST(ScriptKeyboardOnHostTime, APollWithoutAKeyRestsUntilTheNextKeyIsDueAtMostAMillisecond) {
+    SteppedTime time;  // every call free, as on the host's time
+    platform::TickDelivery ticks;
+    platform::CallGate gate{time, ticks};
+    platform::TextBuffer screen(gate);
+    ScriptPlayer player(ParseKeyScript("key x\nkey y\n"));
+    std::vector<microseconds> rests;
+    ScriptKeyboard keyboard(
+        gate, player, screen, [&time] { return time.Elapsed(); },
+        [&](microseconds rest) {
+            rests.push_back(rest);
+            time.Advance(rest);
+        });
+
+    const auto pollUntilKey = [&] {
+        for (int polls = 0; polls < 1000; ++polls) {
+            if (auto key = keyboard.Poll()) {
+                return *key;
+            }
+        }
+        ADD_FAILURE() << "no key came";
+        return KeyPress{};
+    };
+    EXPECT_EQ(pollUntilKey(), Char('x'));
+    EXPECT_EQ(time.Elapsed(), milliseconds{50});
+    EXPECT_EQ(rests, std::vector<microseconds>(50, milliseconds{1}));
+
+    // Busy for 0.4 ms after the key: the last rest before the next key is
+    // the 0.6 ms that remain, not a whole millisecond.
+    rests.clear();
+    time.Advance(microseconds{400});
+    EXPECT_EQ(pollUntilKey(), Char('y'));
+    EXPECT_EQ(time.Elapsed(), milliseconds{100});
+    ASSERT_EQ(rests.size(), 50U);
+    EXPECT_EQ(rests.back(), microseconds{600});
+
+    // The script used up: each empty poll rests the whole millisecond.
+    rests.clear();
+    EXPECT_FALSE(keyboard.Poll(platform::KeyRead::polled));
+    EXPECT_EQ(rests, std::vector<microseconds>{milliseconds{1}});
 }
 
 }  // namespace

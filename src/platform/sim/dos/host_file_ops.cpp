@@ -243,7 +243,7 @@ EntryKind KindOfEntry(int directory, const dirent& entry) {
 
 }  // namespace
 
-FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view dosName) {
+FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory) {
     const int listing = ::dup(directory);
     if (listing < 0) {
         return ErrorOfErrno(errno, false);
@@ -255,7 +255,7 @@ FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view d
         return ErrorOfErrno(error, false);
     }
     ::rewinddir(dir);
-    std::optional<HostEntry> found;
+    std::vector<HostEntry> entries;
     int error = 0;
     for (;;) {
         errno = 0;
@@ -265,19 +265,40 @@ FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view d
             break;
         }
         const std::string_view name = entry->d_name;
-        if (!platform::SameDosName(name, dosName) || !platform::IsDosVisibleName(name)) {
+        if (!platform::IsDosVisibleName(name)) {
             continue;
         }
-        if (found && (found->name == dosName || (name != dosName && name > found->name))) {
-            continue;
-        }
-        found = HostEntry{std::string(name), KindOfEntry(directory, *entry)};
+        entries.push_back(HostEntry{std::string(name), KindOfEntry(directory, *entry)});
     }
     ::closedir(dir);
     if (error != 0) {
         return ErrorOfErrno(error, false);
     }
-    return found;
+    return entries;
+}
+
+std::optional<HostEntry> ChooseEntry(const std::vector<HostEntry>& entries,
+                                     std::string_view dosName) {
+    const HostEntry* found = nullptr;
+    for (const HostEntry& entry : entries) {
+        if (!platform::SameDosName(entry.name, dosName)) {
+            continue;
+        }
+        if (found != nullptr &&
+            (found->name == dosName || (entry.name != dosName && entry.name > found->name))) {
+            continue;
+        }
+        found = &entry;
+    }
+    return found == nullptr ? std::nullopt : std::optional<HostEntry>(*found);
+}
+
+FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view dosName) {
+    FileResult<std::vector<HostEntry>> entries = ReadDirectoryEntries(directory);
+    if (!entries) {
+        return entries.error();
+    }
+    return ChooseEntry(entries.value(), dosName);
 }
 
 int WriteAll(int fd, std::string_view bytes) {

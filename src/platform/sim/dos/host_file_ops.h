@@ -123,6 +123,13 @@ struct HostEntry {
 // `dosName` wins, else the first in byte order.
 platform::FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view dosName);
 
+// The entries of the directory open as `directory` whose names DOS can show,
+// each with its kind, in the order the directory gives them.
+platform::FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory);
+// Of `entries`, the one `dosName` names as FindEntry chooses it.
+std::optional<HostEntry> ChooseEntry(const std::vector<HostEntry>& entries,
+                                     std::string_view dosName);
+
 // Writes all of `bytes` at the descriptor's position, again after a short
 // write; returns the errno of a failed write, or 0.
 int WriteAll(int fd, std::string_view bytes);

@@ -100,7 +100,29 @@ FileResult<bool> EndsInLineEnd(int fd, off_t size) {
 // The entry of `folder` that `dosName` names. A host name spelt exactly as
 // written is the one DOS takes (see sim_files.h), so it is looked up at once;
 // only a name not there in that spelling needs a look through the folder.
-FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::string& dosName) {
+// Forgets the kept folder listings when the operation it guards ends: the
+// operation may have changed a folder.
+class ForgetListingsAfter {
+public:
+    ForgetListingsAfter(FolderListings& listings, bool changes = true)
+        : listings_(listings), changes_(changes) {}
+    ~ForgetListingsAfter() {
+        if (changes_) {
+            listings_.Forget();
+        }
+    }
+    // Whether the operation changes a folder, once it knows.
+    void Changes(bool changes) { changes_ = changes; }
+    ForgetListingsAfter(const ForgetListingsAfter&) = delete;
+    ForgetListingsAfter& operator=(const ForgetListingsAfter&) = delete;
+
+private:
+    FolderListings& listings_;
+    bool changes_;
+};
+
+FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::string& dosName,
+                                                      FolderListings& listings) {
     struct stat status {};
     if (platform::IsDosVisibleName(dosName) &&
         ::fstatat(folder, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -109,7 +131,7 @@ FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::str
                                                          : EntryKind::other;
         return std::optional<HostEntry>(HostEntry{dosName, kind});
     }
-    return FindEntry(folder, dosName);
+    return listings.Find(folder, dosName);
 }
 
 }  // namespace
@@ -141,6 +163,7 @@ std::string_view SimFiles::NameOf(FileHandle handle) {
 }
 
 void SimFiles::CloseAll() {
+    const ForgetListingsAfter forget(listings_);
     for (std::optional<OpenFile>& file : files_) {
         if (file) {
             DropReplacement(*file);
@@ -186,7 +209,8 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
         return FileError::invalidDrive;
     }
     for (const std::string& component : components) {
-        FileResult<std::optional<HostEntry>> entry = FindEntryQuickly(folder.fd.get(), component);
+        FileResult<std::optional<HostEntry>> entry =
+            FindEntryQuickly(folder.fd.get(), component, listings_);
         if (!entry) {
             return entry.error();
         }
@@ -204,7 +228,7 @@ FileResult<SimFiles::Location> SimFiles::Locate(std::string_view path) const {
         where.entry = HostEntry{"", EntryKind::directory};  // the root itself
     } else if (where.device == platform::DosDevice::none) {
         FileResult<std::optional<HostEntry>> entry =
-            FindEntryQuickly(where.parent.get(), where.name);
+            FindEntryQuickly(where.parent.get(), where.name, listings_);
         if (!entry) {
             return entry.error();
         }
@@ -237,6 +261,8 @@ FileHandle SimFiles::Store(int slot, OpenFile file) {
 }
 
 FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
+    // Only a new file changes the folder; a replacement changes it at its close.
+    ForgetListingsAfter forget(listings_, false);
     return Guarded("Open", path, [&]() -> FileResult<FileHandle> {
         const FileResult<int> slot = FreeSlot();
         if (!slot) {
@@ -246,6 +272,7 @@ FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
         if (!where) {
             return where.error();
         }
+        forget.Changes(mode != OpenMode::input && !where.value().entry);
         FileResult<OpenFile> file = where.value().device != platform::DosDevice::none
                                         ? OpenDevice(where.value().device, mode)
                                         : OpenHostFile(where.value(), mode);
@@ -605,6 +632,7 @@ void SimFiles::DropReplacement(OpenFile& file) {
 }
 
 FileStatus SimFiles::DoClose(FileHandle handle) {
+    ForgetListingsAfter forget(listings_, false);
     return Guarded("Close", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
@@ -612,6 +640,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
         }
         FileStatus status;
         if (file->mode == OpenMode::replace && file->device == platform::DosDevice::none) {
+            forget.Changes(true);
             status = FinishReplacement(*file);
             DropReplacement(*file);
         }
@@ -624,6 +653,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
 }
 
 FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
+    const ForgetListingsAfter forget(listings_);
     return Guarded("Rename", from, [&]() -> FileStatus {
         FileResult<Location> source = Locate(from);
         if (!source) {
@@ -665,6 +695,7 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
 }
 
 FileStatus SimFiles::DoDelete(std::string_view path) {
+    const ForgetListingsAfter forget(listings_);
     return Guarded("Delete", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {

@@ -56,6 +56,7 @@
 #include "platform/files.h"
 #include "platform/sim/dos/drives.h"
 #include "platform/sim/dos/fault_plan.h"
+#include "platform/sim/dos/folder_listings.h"
 #include "platform/sim/dos/host_file_ops.h"
 
 namespace horvil::sim {
@@ -176,6 +177,8 @@ private:
     DrivePathOpener opener_;
     Drives drives_;
     FaultPlan faults_;
+    // Folders as last read; forgotten whenever an operation may change one.
+    mutable FolderListings listings_;
     Sink consoleSink_;
     PrinterSink printerSink_;
     RecordSink recordSink_;

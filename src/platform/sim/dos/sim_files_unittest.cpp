@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/sim/sim_files_fixture.h"
@@ -194,6 +196,36 @@ TEST_F(SimFilesTest, OfNamesDifferingOnlyInCaseTheExactSpellingWinsElseTheFirstI
     EXPECT_EQ(Outcome(ReadDosFile(files, "Dup.txt")), "=mixed");
     EXPECT_EQ(Outcome(ReadDosFile(files, "dup.TXT")), "=lower");
     EXPECT_EQ(Outcome(ReadDosFile(files, "dUP.txt")), "=upper");  // "DUP.TXT" sorts first
+}
+
+// A folder's listing is kept between lookups; what this service writes,
+// renames or deletes there, and what another process puts there, is seen at
+// the next lookup, whether the folder has been still for long or not.
+TEST_F(SimFilesTest, KeptFolderListingsSeeEveryChangeOfTheFolder) {
+    WriteHostFile(DriveC() / "Y2K" / "Report.Aaa", "a");
+    SimFiles& files = Files();
+    for (const auto still : {std::chrono::milliseconds{0}, 2 * FolderListings::kSettled}) {
+        SCOPED_TRACE(still.count());
+        std::this_thread::sleep_for(still);
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.AAA")), "=a");
+        // Written here, in a spelling the lookups below do not use.
+        ASSERT_TRUE(WriteDosFile(files, "C:\\Y2K\\Report.Bbb", "b"));
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.BBB")), "=b");
+        ASSERT_TRUE(files.Rename("C:\\Y2K\\report.bbb", "C:\\Y2K\\Report.Ccc"));
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.BBB")),
+                  Failed(FileError::fileNotFound));
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.CCC")), "=b");
+        ASSERT_TRUE(files.Delete("C:\\Y2K\\report.ccc"));
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.CCC")),
+                  Failed(FileError::fileNotFound));
+        // Written by another process, after the folder was still for a while.
+        std::this_thread::sleep_for(still);
+        WriteHostFile(DriveC() / "Y2K" / "Report.Ddd", "d");
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.DDD")), "=d");
+        fs::remove(DriveC() / "Y2K" / "Report.Ddd");
+        EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.DDD")),
+                  Failed(FileError::fileNotFound));
+    }
 }
 
 TEST_F(SimFilesTest, CurrentDirectoriesPerDriveShownInUpperCase) {

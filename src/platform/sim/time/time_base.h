@@ -62,6 +62,10 @@ public:
     // of the x86 core): on virtual time the clock moves by it, on host time
     // nothing (the host's computing takes what it takes).
     virtual void Compute(MachineTime duration) = 0;
+    // A keyboard poll found nothing: on host time the machine rests
+    // `duration` (the program waits without spinning); on virtual time
+    // nothing, the poll's own cost being its time.
+    virtual void Idle(MachineTime duration) = 0;
     // The host's calendar time, which a machine's saved state is stamped
     // with so that the chip can run on by the host time that passes until
     // the machine is opened again.
@@ -102,6 +106,7 @@ public:
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind kind) override;
     void Compute(MachineTime duration) override { LetPass(duration); }
+    void Idle(MachineTime) override {}
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }
@@ -123,6 +128,7 @@ public:
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind) override {}
     void Compute(MachineTime) override {}
+    void Idle(MachineTime duration) override { LetPass(duration); }
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }
