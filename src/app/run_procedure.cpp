@@ -133,6 +133,11 @@ MachineRun RunOnMachine(const PcCommand& command) {
         }
         return result;
     }
+    if (terminal && !terminal->keepsScreen()) {
+        // No program start ended (a boot to the prompt, a DOS command): the
+        // terminal keeps the machine's screen as it stands.
+        terminal->KeepScreen(machine.screen());
+    }
     terminal.reset();
     keepTones();
     if (!followed->ok()) {

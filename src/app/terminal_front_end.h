@@ -1,5 +1,8 @@
 // The terminal front end of a machine: the screen shown through curses, the
-// keys read from the terminal, the tones as the sound mode says.
+// keys read from the terminal, the tones as the sound mode says. The screen
+// each program start ends with is the one the terminal keeps when it goes,
+// so a run that restarts the machine leaves the last program start's screen
+// (its final screen), not the DOS screen of the boot that followed it.
 #pragma once
 
 #include <memory>
@@ -20,10 +23,12 @@ public:
     TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound);
     platform::Keyboard& keyboard() override { return keyboard_; }
     platform::Speaker& speaker() override { return speaker_; }
-    void ProgramStartEnded() override { renderer_.RefreshNow(); }
+    void ProgramStartEnded() override;
     bool terminalGone() const { return keyboard_.terminalGone(); }
 
 private:
+    sim::Machine& machine_;
+    term::Terminal& terminal_;
     term::Renderer renderer_;
     term::TermKeyboard keyboard_;
     term::TermSpeaker speaker_;
