@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "app/headless_front_end.h"
+#include "app/host_breaks.h"
 #include "app/machine_command.h"
 #include "app/system_runner.h"
 #include "app/terminal_front_end.h"
 #include "platform/headless/key_script.h"
+#include "platform/program_end.h"
 
 namespace horvil::app {
 
@@ -68,10 +70,14 @@ MachineRun RunOnMachine(const PcCommand& command) {
         }
     }
     headless::ScriptPlayer player(std::move(script));
+    // Caught from here on, the terminal's or not; the terminal leaves them
+    // to the watch.
+    HostBreakWatch breaks;
 
     std::unique_ptr<term::Terminal> terminal;
     if (!headless) {
-        term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
+        term::TerminalStart started = term::Terminal::Start(
+            term::ReadTerminalSettings(), term::EndingSignals::breaksLeftToFrontEnd);
         if (!started) {
             return Refused(exitcode::commandLine, "cannot use this terminal: " +
                                                       started.error().text() + " (use --headless)");
@@ -86,9 +92,13 @@ MachineRun RunOnMachine(const PcCommand& command) {
     sim::Machine::FrontEndFactory ui =
         [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
         if (terminal) {
-            return std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+            auto front = std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound,
+                                                            [&breaks] { breaks.HostEnds(); });
+            front->keyboard().SetBreakWatch(&breaks);
+            return front;
         }
         auto front = std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
+        front->keyboard().SetBreakWatch(&breaks);
         headlessFront = front.get();
         return front;
     };
@@ -118,9 +128,26 @@ MachineRun RunOnMachine(const PcCommand& command) {
                 machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
                                       EnvironmentOf(run.environment), run.maxBoots);
         }
-        if (!terminal) {
+        // A run the host ended never reached the rest of its script.
+        if (!terminal && !breaks.hostEnding()) {
             player.CheckFinished();
         }
+    } catch (const platform::ProgramStop&) {
+        const platform::TextStatus saved = machine.Save();
+        if (terminal) {
+            terminal->KeepScreen(machine.screen());
+        }
+        terminal.reset();
+        keepTones();
+        result.exitStatus = exitcode::incomplete;
+        result.errors =
+            "horvil-pc: stopped at once by a second Ctrl-C: the run's own end was not done "
+            "(clocks and AUTOEXEC.BAT as they stood); the machine is saved as it stands\n";
+        if (!saved) {
+            result.errors =
+                "horvil-pc: stopped at once by a second Ctrl-C; " + saved.error().text() + "\n";
+        }
+        return result;
     } catch (const headless::ScriptFailure& failure) {
         const platform::TextStatus saved = machine.Save();
         terminal.reset();

@@ -24,11 +24,11 @@ bool OutcomeToneBell::operator()(int frequencyHz, int ticks) {
 }
 
 TerminalFrontEnd::TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal,
-                                   const std::string& sound)
+                                   const std::string& sound, std::function<void()> onTerminalGone)
     : machine_(machine),
       terminal_(terminal),
       renderer_(terminal, machine.screen()),
-      keyboard_(machine.gate(), renderer_),
+      keyboard_(machine.gate(), renderer_, std::move(onTerminalGone)),
       speaker_(
           machine.gate(), SoundChoiceOf(sound),
           term::SpeakerHooks{

@@ -19,8 +19,10 @@ namespace horvil::app {
 class TerminalFrontEnd final : public sim::FrontEnd {
 public:
     // The terminal must have started; `sound` as the --sound option gives it
-    // (empty: the bell for the outcome tones only).
-    TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound);
+    // (empty: the bell for the outcome tones only); `onTerminalGone` is
+    // called once when the terminal's input has gone.
+    TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound,
+                     std::function<void()> onTerminalGone = {});
     platform::Keyboard& keyboard() override { return keyboard_; }
     platform::Speaker& speaker() override { return speaker_; }
     void ProgramStartEnded() override;

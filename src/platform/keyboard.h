@@ -1,7 +1,21 @@
-// The keyboard, read without waiting.
+// The keyboard, read without waiting, and the operator's break.
+//
+// A break is Ctrl-C or Ctrl-Break at the keyboard, or the host asking the
+// program to end (a signal, a terminal that hung up). The poll that finds
+// one calls the program's break handler, as DOS calls a program's INT 23h
+// handler: the handler ends the program start its own way and does not
+// return. A break that no handler takes (none is set, or the one set is
+// running already) reads as the key it came as. Those that come without a
+// key, poll after poll while the host asks the program to end, read in turn
+// as Escape, nothing, Enter, nothing: every wait for a key ends (a typed
+// line too), and so does every loop that empties the keyboard buffer. A
+// second
+// Ctrl-C soon after the first (the front end's break watch decides) throws
+// `ProgramStop` from the poll: the program start stops where it stands.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/call_gate.h"
@@ -46,7 +60,30 @@ inline constexpr std::uint8_t tab = 0x09;
 inline constexpr std::uint8_t enter = 0x0D;
 inline constexpr std::uint8_t escape = 0x1B;
 inline constexpr std::uint8_t space = 0x20;
+inline constexpr std::uint8_t controlC = 0x03;
 }  // namespace ascii
+
+// Ctrl-C (03h) or Ctrl-Break (the BIOS's 0000h).
+constexpr bool IsBreakKey(const KeyPress& key) {
+    return key.character == ascii::controlC || (key.character == 0 && key.scanCode == 0);
+}
+
+// What the break watch makes of a poll.
+enum class BreakKind : std::uint8_t {
+    none,
+    once,      // the run is to end the program's own way
+    repeated,  // a second Ctrl-C soon after the first: stop at once
+};
+
+// The front end's part in breaks: the ones that do not come as keys, and
+// which break repeats an earlier one.
+class BreakWatch {
+public:
+    virtual ~BreakWatch() = default;
+    // Called by every poll after its key (if any) was taken; `breakKey`
+    // when that key was Ctrl-C or Ctrl-Break.
+    virtual BreakKind Check(bool breakKey) = 0;
+};
 
 class Keyboard {
 public:
@@ -56,16 +93,33 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     // The next key waiting in the buffer, taken from it; nothing when none.
+    // A break is taken as the header says.
     std::optional<KeyPress> Poll() {
         gate_.Enter(CallKind::keyboardPoll);
-        return DoPoll();
+        return TakeBreak(DoPoll());
     }
+
+    // The program's break handler; it stays until cleared.
+    void SetBreakHandler(std::function<void()> handler) {
+        breakHandler_ = std::move(handler);
+        declinedHostBreaks_ = 0;
+    }
+    // The program's end has begun: a break from now on reads as Escape.
+    void ClearBreakHandler() { breakHandler_ = nullptr; }
+    // The front end's watch; without one, a break key is a break each time.
+    void SetBreakWatch(BreakWatch* watch) { breakWatch_ = watch; }
 
 protected:
     virtual std::optional<KeyPress> DoPoll() = 0;
 
 private:
+    std::optional<KeyPress> TakeBreak(std::optional<KeyPress> key);
+
     CallGate& gate_;
+    std::function<void()> breakHandler_;
+    BreakWatch* breakWatch_ = nullptr;
+    bool handlingBreak_ = false;
+    unsigned declinedHostBreaks_ = 0;  // breaks without a key that no handler took
 };
 
 }  // namespace horvil::platform

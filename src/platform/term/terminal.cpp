@@ -58,7 +58,7 @@ TerminalSettings ReadTerminalSettings() {
     return settings;
 }
 
-TerminalStart Terminal::Start(const TerminalSettings& settings) {
+TerminalStart Terminal::Start(const TerminalSettings& settings, EndingSignals ending) {
     std::setlocale(LC_ALL, "");
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
         return platform::ErrorText("standard input and output are not a terminal");
@@ -68,7 +68,7 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
         return platform::ErrorText("the terminal's settings cannot be read");
     }
     // Installed before curses starts, so that curses leaves these signals to us.
-    ArmTerminalRestore(STDOUT_FILENO, saved);
+    ArmTerminalRestore(STDOUT_FILENO, saved, ending);
     SCREEN* cursesScreen = newterm(nullptr, stdout, stdin);
     if (cursesScreen == nullptr) {
         DisarmTerminalRestore();

@@ -17,6 +17,7 @@
 #include "platform/result.h"
 #include "platform/screen.h"
 #include "platform/term/colour_map.h"
+#include "platform/term/terminal_restore.h"
 #include "platform/text_buffer.h"
 
 struct screen;  // the curses screen
@@ -39,7 +40,9 @@ class Terminal {
 public:
     // Starts curses on standard input and output. Fails, with a reason, when
     // either is not a terminal or the terminal type is unknown.
-    static TerminalStart Start(const TerminalSettings& settings);
+    // `ending` as ArmTerminalRestore takes it.
+    static TerminalStart Start(const TerminalSettings& settings,
+                               EndingSignals ending = EndingSignals::restoreAndEnd);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
