@@ -151,15 +151,22 @@ TEST(OperatorBreakTest, SigtermToAHeadlessRunTakesTheFirstCtrlCsPath) {
         ::setsid();
         ::_exit(ExecuteProgram({HORVIL_PC_PROGRAM, "run", machine.string(), "--headless",
                                 "--real-time", "--keys", keys.string(), "--screen", screen.string(),
-                                "--", "/C", "/Z"}));
+                                "--", "/C", "/Z", "/L"}));
     }
     ASSERT_GT(child, 0);
-    // On real time the run is in its first rollover wait (ten seconds) well
-    // after it has started.
-    std::this_thread::sleep_for(milliseconds(4000));
+    // Option L logs every step as it comes (each line flushed): the run is in
+    // its first rollover wait, ten seconds of real time, once the log says so.
+    const fs::path log = machine / "drives" / "C" / "Y2K" / "Horvil.Log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadWholeFile(log).find("Waiting for the Year 2000") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    const bool waiting = ReadWholeFile(log).find("Waiting for the Year 2000") != std::string::npos;
     ::kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(waiting) << ReadWholeFile(log);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     ExpectEndedByOperator(machine, autoexecBefore);
