@@ -1,6 +1,6 @@
 // What the README's first command ends in: `horvil /C` on the user's default
 // simulated PC, made on first use, in the terminal, in real time; and the
-// terminal put back when the run is ended by a signal.
+// terminal put back when the run is ended by a signal, its last screen kept.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -56,12 +56,15 @@ TEST_P(FirstStartTest, AboutBannerOnTheDefaultMachineThenTheTerminalComesBack) {
     EXPECT_NE(ReadWholeFile(machine / "machine.toml").find("repairs-on-restart"),
               std::string::npos);
 
+    // SIGTERM ends the run as the operator's termination does, without
+    // waiting for a key, and its final screen stays in the normal screen.
     kill(session->pid(), SIGTERM);
     const std::optional<int> status = session->WaitForExit();
     ASSERT_TRUE(status) << "horvil did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_TRUE(term::testing::SameSettings(session->Settings(), session->initialSettings()));
-    // Off the alternate screen: the banner is gone.
-    EXPECT_FALSE(session->ScreenContains(kAboutTitle)) << WholeScreen(*session);
+    EXPECT_TRUE(session->ScreenContains("All tests were not completed")) << WholeScreen(*session);
 
     // The ended run left the machine usable: it is not locked and reads back.
     const ProgramResult show = RunProgram({HORVIL_PC_PROGRAM, "show", machine.string()});

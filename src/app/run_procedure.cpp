@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/headless_front_end.h"
+#include "app/host_breaks.h"
 #include "app/machine_command.h"
 #include "app/start_check.h"
 #include "app/system_runner.h"
@@ -106,10 +107,14 @@ MachineRun RunOnMachine(const PcCommand& command) {
         }
         player = headless::ScriptPlayer(std::move(script));
     }
+    // Caught from here on, the terminal's or not; the terminal leaves them
+    // to the watch.
+    HostBreakWatch breaks;
 
     std::unique_ptr<term::Terminal> terminal;
     if (!headless) {
-        term::TerminalStart started = term::Terminal::Start(term::ReadTerminalSettings());
+        term::TerminalStart started = term::Terminal::Start(
+            term::ReadTerminalSettings(), term::EndingSignals::breaksLeftToFrontEnd);
         if (!started) {
             return Refused(exitcode::commandLine, "cannot use this terminal: " +
                                                       started.error().text() + " (use --headless)");
@@ -125,11 +130,14 @@ MachineRun RunOnMachine(const PcCommand& command) {
     sim::Machine::FrontEndFactory ui =
         [&](sim::Machine& machine) -> std::unique_ptr<sim::FrontEnd> {
         if (terminal) {
-            auto front = std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound);
+            auto front = std::make_unique<TerminalFrontEnd>(machine, *terminal, run.sound,
+                                                            [&breaks] { breaks.HostEnds(); });
+            front->keyboard().SetBreakWatch(&breaks);
             terminalFront = front.get();
             return front;
         }
         auto front = std::make_unique<HeadlessFrontEnd>(machine, player, screenFile);
+        front->keyboard().SetBreakWatch(&breaks);
         headlessFront = front.get();
         return front;
     };
@@ -197,9 +205,26 @@ MachineRun RunOnMachine(const PcCommand& command) {
                 machine.RunFromPrompt(run.startDirectory, ProgramCommandLine(run.commandTail),
                                       EnvironmentOf(run.environment), run.maxBoots);
         }
-        if (!terminal) {
+        // A run the host ended never reached the rest of its script.
+        if (!terminal && !breaks.hostEnding()) {
             player.CheckFinished();
         }
+    } catch (const platform::ProgramStop&) {
+        const platform::TextStatus saved = machine.Save();
+        if (terminal) {
+            terminal->KeepScreen(machine.screen());
+        }
+        terminal.reset();
+        keepTones();
+        result.exitStatus = exitcode::incomplete;
+        result.errors =
+            "horvil-pc: stopped at once by a second Ctrl-C: the run's own end was not done "
+            "(clocks and AUTOEXEC.BAT as they stood); the machine is saved as it stands\n";
+        if (!saved) {
+            result.errors =
+                "horvil-pc: stopped at once by a second Ctrl-C; " + saved.error().text() + "\n";
+        }
+        return result;
     } catch (const headless::ScriptFailure& failure) {
         const platform::TextStatus saved = machine.Save();
         terminal.reset();
@@ -227,15 +252,18 @@ MachineRun RunOnMachine(const PcCommand& command) {
         // A boot's screen is the machine's own (POST, AUTOEXEC.BAT), written
         // with no program start that would show it: shown as the machine
         // stopped.
-        if (terminalFront != nullptr) {
-            terminalFront->ProgramStartEnded();
-        } else if (screenFile) {
+        if (terminalFront == nullptr && screenFile) {
             if (const platform::TextStatus written =
                     headless::WriteScreenDump(machine.screen(), *screenFile);
                 !written) {
                 result.errors += "horvil-pc: " + written.error().text() + "\n";
             }
         }
+    }
+    if (terminal && !terminal->keepsScreen()) {
+        // No program start ended (a boot to the prompt, a DOS command): the
+        // terminal keeps the machine's screen as it stands.
+        terminal->KeepScreen(machine.screen());
     }
     terminal.reset();
     keepTones();

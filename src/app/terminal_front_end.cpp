@@ -24,9 +24,11 @@ bool OutcomeToneBell::operator()(int frequencyHz, int ticks) {
 }
 
 TerminalFrontEnd::TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal,
-                                   const std::string& sound)
-    : renderer_(terminal, machine.screen()),
-      keyboard_(machine.gate(), renderer_),
+                                   const std::string& sound, std::function<void()> onTerminalGone)
+    : machine_(machine),
+      terminal_(terminal),
+      renderer_(terminal, machine.screen()),
+      keyboard_(machine.gate(), renderer_, std::move(onTerminalGone)),
       speaker_(
           machine.gate(), SoundChoiceOf(sound),
           term::SpeakerHooks{
@@ -37,5 +39,10 @@ TerminalFrontEnd::TerminalFrontEnd(sim::Machine& machine, term::Terminal& termin
               [&terminal] { terminal.Bell(); },
               [&terminal](std::string_view notice) { terminal.AddNotice(notice); },
           }) {}
+
+void TerminalFrontEnd::ProgramStartEnded() {
+    renderer_.RefreshNow();
+    terminal_.KeepScreen(machine_.screen());
+}
 
 }  // namespace horvil::app

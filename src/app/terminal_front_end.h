@@ -1,5 +1,8 @@
 // The terminal front end of a machine: the screen shown through curses, the
-// keys read from the terminal, the tones as the sound mode says.
+// keys read from the terminal, the tones as the sound mode says. The screen
+// each program start ends with is the one the terminal keeps when it goes,
+// so a run that restarts the machine leaves the last program start's screen
+// (its final screen), not the DOS screen of the boot that followed it.
 #pragma once
 
 #include <memory>
@@ -16,14 +19,18 @@ namespace horvil::app {
 class TerminalFrontEnd final : public sim::FrontEnd {
 public:
     // The terminal must have started; `sound` as the --sound option gives it
-    // (empty: the bell for the outcome tones only).
-    TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound);
+    // (empty: the bell for the outcome tones only); `onTerminalGone` is
+    // called once when the terminal's input has gone.
+    TerminalFrontEnd(sim::Machine& machine, term::Terminal& terminal, const std::string& sound,
+                     std::function<void()> onTerminalGone = {});
     platform::Keyboard& keyboard() override { return keyboard_; }
     platform::Speaker& speaker() override { return speaker_; }
-    void ProgramStartEnded() override { renderer_.RefreshNow(); }
+    void ProgramStartEnded() override;
     bool terminalGone() const { return keyboard_.terminalGone(); }
 
 private:
+    sim::Machine& machine_;
+    term::Terminal& terminal_;
     term::Renderer renderer_;
     term::TermKeyboard keyboard_;
     term::TermSpeaker speaker_;

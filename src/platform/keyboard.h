@@ -2,9 +2,22 @@
 // waits for a key there or only looks for one while it waits for something
 // else, so that a keyboard with nobody at it can tell a program that needs a
 // key from one that merely lets a key stop a timed wait.
+//
+// The operator's break is Ctrl-C or Ctrl-Break at the keyboard, or the host asking the
+// program to end (a signal, a terminal that hung up). The poll that finds
+// one calls the program's break handler, as DOS calls a program's INT 23h
+// handler: the handler ends the program start its own way and does not
+// return. A break that no handler takes (none is set, or the one set is
+// running already) reads as the key it came as. Those that come without a
+// key, poll after poll while the host asks the program to end, read in turn
+// as Escape, nothing, Enter, nothing: every wait for a key ends (a typed
+// line too), and so does every loop that empties the keyboard buffer. A
+// second Ctrl-C soon after the first (the front end's break watch decides) throws
+// `ProgramStop` from the poll: the program start stops where it stands.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/call_gate.h"
@@ -49,6 +62,7 @@ inline constexpr std::uint8_t tab = 0x09;
 inline constexpr std::uint8_t enter = 0x0D;
 inline constexpr std::uint8_t escape = 0x1B;
 inline constexpr std::uint8_t space = 0x20;
+inline constexpr std::uint8_t controlC = 0x03;
 }  // namespace ascii
 
 // Why the program looks at the keyboard.
@@ -61,6 +75,28 @@ enum class KeyRead : std::uint8_t {
     polled,
 };
 
+// Ctrl-C (03h) or Ctrl-Break (the BIOS's 0000h).
+constexpr bool IsBreakKey(const KeyPress& key) {
+    return key.character == ascii::controlC || (key.character == 0 && key.scanCode == 0);
+}
+
+// What the break watch makes of a poll.
+enum class BreakKind : std::uint8_t {
+    none,
+    once,      // the run is to end the program's own way
+    repeated,  // a second Ctrl-C soon after the first: stop at once
+};
+
+// The front end's part in breaks: the ones that do not come as keys, and
+// which break repeats an earlier one.
+class BreakWatch {
+public:
+    virtual ~BreakWatch() = default;
+    // Called by every poll after its key (if any) was taken; `breakKey`
+    // when that key was Ctrl-C or Ctrl-Break.
+    virtual BreakKind Check(bool breakKey) = 0;
+};
+
 class Keyboard {
 public:
     explicit Keyboard(CallGate& gate) : gate_(gate) {}
@@ -69,16 +105,33 @@ public:
     Keyboard& operator=(const Keyboard&) = delete;
 
     // The next key waiting in the buffer, taken from it; nothing when none.
+    // A break is taken as the header says.
     std::optional<KeyPress> Poll(KeyRead read = KeyRead::awaited) {
         gate_.Enter(CallKind::keyboardPoll);
-        return DoPoll(read);
+        return TakeBreak(DoPoll(read));
     }
+
+    // The program's break handler; it stays until cleared.
+    void SetBreakHandler(std::function<void()> handler) {
+        breakHandler_ = std::move(handler);
+        declinedHostBreaks_ = 0;
+    }
+    // The program's end has begun: a break from now on reads as Escape.
+    void ClearBreakHandler() { breakHandler_ = nullptr; }
+    // The front end's watch; without one, a break key is a break each time.
+    void SetBreakWatch(BreakWatch* watch) { breakWatch_ = watch; }
 
 protected:
     virtual std::optional<KeyPress> DoPoll(KeyRead read) = 0;
 
 private:
+    std::optional<KeyPress> TakeBreak(std::optional<KeyPress> key);
+
     CallGate& gate_;
+    std::function<void()> breakHandler_;
+    BreakWatch* breakWatch_ = nullptr;
+    bool handlingBreak_ = false;
+    unsigned declinedHostBreaks_ = 0;  // breaks without a key that no handler took
 };
 
 }  // namespace horvil::platform

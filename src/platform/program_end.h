@@ -1,9 +1,10 @@
-// The two ways a program start ends without returning.
+// The ways a program start ends without returning.
 //
 // `EndProgram`, `EndRunIncomplete`, `TerminateRun` and a `RestartMachine`
-// that takes place end the program start by throwing one of these. This is
-// the one place where exceptions steer control flow: the system never stops
-// them (`RestartMachine` only adds the run's exit status to a restart that
+// that takes place end the program start by throwing one of the first two;
+// a keyboard poll throws `ProgramStop` (see keyboard.h). This is the one
+// place where exceptions steer control flow: the system never stops them
+// (`RestartMachine` only adds the run's exit status to a restart that
 // passes); the program loader (app/) and the machine's restart handling
 // catch them.
 #pragma once
@@ -23,5 +24,10 @@ struct ProgramEnd {
 struct MachineRestart {
     int exitCode = 0;
 };
+
+// The operator pressed Ctrl-C again soon after the first: the program start
+// stops where it stands, none of the run's own end is done, and the machine
+// is saved as it is.
+struct ProgramStop {};
 
 }  // namespace horvil::platform

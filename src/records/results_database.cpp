@@ -247,6 +247,8 @@ void WriteResultsDatabase(Run& run) {
 }
 
 void EndRunIncomplete(Run& run, std::string_view message) {
+    // The end has begun: a break no longer starts it again.
+    run.pc.keyboard.ClearBreakHandler();
     DeleteLocalCopies(run);
     run.status.testsIncomplete = true;
     run.status.gridShown = false;

@@ -1,6 +1,7 @@
 #include "run/main_sequence.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,9 +85,9 @@ bool IsEscape(std::string_view answer) {
     return answer == keycode::escape;
 }
 
-// Shown, logged and ended as a premature end: the clocks back to the actual
-// time when it was taken, Autoexec.bat back, the failure named.
-[[noreturn]] void PutBackAndTerminate(Run& run, std::string_view what) {
+// The clocks back to the actual time when it was taken, Autoexec.bat back
+// when its names are known; a failed repair is left to the caller's end.
+void PutBackClocksAndAutoexec(Run& run) {
     if (run.actualTimeTaken) {
         SetAllClocks(run.pc, run.actualTime);
     }
@@ -94,14 +95,36 @@ bool IsEscape(std::string_view answer) {
         SetAutoexecNames(run.locations);
     }
     if (!run.locations.autoexecPath.empty()) {
-        // TerminateRun repeats the repair and names its failure.
         platform::IgnoreResult(RestoreAutoexec(run));
     }
+}
+
+// Shown, logged and ended as a premature end: the clocks and Autoexec.bat
+// put back, the failure named.
+[[noreturn]] void PutBackAndTerminate(Run& run, std::string_view what) {
+    // TerminateRun repeats the Autoexec.bat repair and names its failure.
+    PutBackClocksAndAutoexec(run);
     std::string message = "Unexpected failure: ";
     message += what;
     AnnounceStep(run, step::progress, message);
     TerminateRun(run, message);
 }
+
+// The program's break handler for the life of the object: it goes with the
+// program start whose `Run` it uses.
+class BreakHandlerScope {
+public:
+    BreakHandlerScope(platform::Keyboard& keyboard, std::function<void()> handler)
+        : keyboard_(keyboard) {
+        keyboard_.SetBreakHandler(std::move(handler));
+    }
+    ~BreakHandlerScope() { keyboard_.ClearBreakHandler(); }
+    BreakHandlerScope(const BreakHandlerScope&) = delete;
+    BreakHandlerScope& operator=(const BreakHandlerScope&) = delete;
+
+private:
+    platform::Keyboard& keyboard_;
+};
 
 [[noreturn]] void EndAfterUnexpectedFailure(Run& run, std::string_view what) {
     try {
@@ -111,6 +134,24 @@ bool IsEscape(std::string_view answer) {
         // second end writes nothing to it.
         PutBackAndTerminate(run, std::string(what) + ", " + during.what());
     }
+}
+
+// Ctrl-C or Ctrl-Break before the run is set up (its locations unknown):
+// nothing of the machine has been changed, the program start just ends.
+[[noreturn]] void EndStartByOperator(Run& run) {
+    EndProgram(run.pc, run.options, run.log, kIncompleteExitCode);
+}
+
+// Ctrl-C or Ctrl-Break once the run is set up: the clocks and Autoexec.bat
+// put back and the run ended as the menu's F10 ends it, recorded as
+// incomplete. A clean-up start has no run to record: it just ends.
+[[noreturn]] void EndRunByOperator(Run& run) {
+    run.pc.keyboard.ClearBreakHandler();
+    PutBackClocksAndAutoexec(run);
+    if (run.options.cleanUpMode) {
+        EndStartByOperator(run);
+    }
+    EndRunIncomplete(run, "Program terminated by operator");
 }
 
 // The documents asked for, and the first screen.
@@ -358,6 +399,7 @@ void DecideRestartTest(Run& run) {
     ParseRunOptions(run.pc, run.options, run.locations, run.reportNames);
     ShowDocumentsAndFirstScreen(run);
     SetUpRun(run);
+    run.pc.keyboard.SetBreakHandler([&run] { EndRunByOperator(run); });
     CheckEnvironment(run);
     const int startKind = SettleStartKind(run);
     ShowAboutBanner(run.pc);
@@ -382,6 +424,7 @@ void DecideRestartTest(Run& run) {
 
 void RunHorvil(platform::Pc& pc) {
     Run run(pc);
+    const BreakHandlerScope breaks(pc.keyboard, [&run] { EndStartByOperator(run); });
     try {
         RunProgramStart(run);
     } catch (const std::exception& failure) {

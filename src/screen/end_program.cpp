@@ -24,6 +24,7 @@ bool MustWaitForKey(platform::Pc& pc, const RunOptions& options) {
 }  // namespace
 
 void EndProgram(platform::Pc& pc, const RunOptions& options, RunLog& log, int exitCode) {
+    pc.keyboard.ClearBreakHandler();
     // The log is open only under option L; close it whatever opened it.
     log.Close();
     if (!options.helpOnly) {

@@ -105,6 +105,8 @@ void FinishRun(Run& run) {
     if (options.justData) {
         TraceValue(run, field::categoryReport, "None");
     }
+    // From here the results are written: a break no longer ends the run.
+    pc.keyboard.ClearBreakHandler();
     if (options.networkReboot && !options.personalUse) {
         // The run after the network is back saves the results.
         RequireSuccess(

@@ -25,6 +25,7 @@ constexpr int kTextRow = 22;
 
 void TerminateRun(Run& run, std::string_view message) {
     platform::Pc& pc = run.pc;
+    pc.keyboard.ClearBreakHandler();
     ShowStatusBox(pc, message);
     pc.screen.SetColour(platform::colour::lightGrey, platform::colour::black);
     pc.screen.Locate(kTextRow, 1);

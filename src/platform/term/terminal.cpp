@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/term/glyphs.h"
+#include "platform/term/kept_screen.h"
 #include "platform/term/terminal_restore.h"
 #include "platform/text_buffer.h"
 
@@ -57,7 +58,7 @@ TerminalSettings ReadTerminalSettings() {
     return settings;
 }
 
-TerminalStart Terminal::Start(const TerminalSettings& settings) {
+TerminalStart Terminal::Start(const TerminalSettings& settings, EndingSignals ending) {
     std::setlocale(LC_ALL, "");
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
         return platform::ErrorText("standard input and output are not a terminal");
@@ -67,7 +68,7 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
         return platform::ErrorText("the terminal's settings cannot be read");
     }
     // Installed before curses starts, so that curses leaves these signals to us.
-    ArmTerminalRestore(STDOUT_FILENO, saved);
+    ArmTerminalRestore(STDOUT_FILENO, saved, ending);
     SCREEN* cursesScreen = newterm(nullptr, stdout, stdin);
     if (cursesScreen == nullptr) {
         DisarmTerminalRestore();
@@ -89,7 +90,8 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
     }
     const ColourDepth depth = StartColours(settings.noColour);
     const bool unicode = LocaleIsUtf8();
-    std::unique_ptr<Terminal> terminal(new Terminal(cursesScreen, depth, unicode));
+    std::unique_ptr<Terminal> terminal(
+        new Terminal(cursesScreen, depth, unicode, settings.noColour));
     if (!unicode) {
         terminal->AddNotice(
             "The locale is not UTF-8, so box characters are drawn approximately; set a UTF-8 "
@@ -98,11 +100,14 @@ TerminalStart Terminal::Start(const TerminalSettings& settings) {
     return terminal;
 }
 
-Terminal::Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode)
-    : screen_(cursesScreen), depth_(depth), unicode_(unicode) {}
+Terminal::Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode, bool plain)
+    : screen_(cursesScreen), depth_(depth), unicode_(unicode), plain_(plain) {}
 
 Terminal::~Terminal() {
     endwin();
+    // After curses has left its screen, while the terminal's description is
+    // still at hand.
+    WriteKeptScreen();
     delscreen(screen_);
     DisarmTerminalRestore();
     for (const std::string& notice : notices_) {
@@ -152,6 +157,44 @@ void Terminal::Refresh() {
 
 void Terminal::Bell() {
     beep();
+}
+
+void Terminal::KeepScreen(const platform::TextBuffer& screen) {
+    Cells cells;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+        for (int column = 1; column <= platform::kScreenColumns; ++column) {
+            cells[static_cast<std::size_t>((row - 1) * platform::kScreenColumns + column - 1)] =
+                screen.At(row, column);
+        }
+    }
+    kept_ = cells;
+}
+
+void Terminal::WriteKeptScreen() {
+    if (!kept_) {
+        return;
+    }
+    const std::string setForeground = CapabilityText("setaf");
+    const std::string setBackground = CapabilityText("setab");
+    KeptScreenSequences sequences;
+    sequences.foreground = [&setForeground](int colour) -> std::string {
+        return setForeground.empty() ? std::string() : tiparm(setForeground.c_str(), colour);
+    };
+    sequences.background = [&setBackground](int colour) -> std::string {
+        return setBackground.empty() ? std::string() : tiparm(setBackground.c_str(), colour);
+    };
+    sequences.bold = CapabilityText("bold");
+    sequences.reverse = CapabilityText("rev");
+    sequences.reset = CapabilityText("sgr0");
+    KeptScreenLook look;
+    // A terminal without colour sequences gets plain text, as NO_COLOR asks.
+    look.plain = plain_ || sequences.reset.empty();
+    look.depth = depth_;
+    look.unicode = unicode_;
+    look.columns = COLS;
+    const std::string bytes = KeptScreenBytes(*kept_, look, sequences);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
 }
 
 void Terminal::AddNotice(std::string_view notice) {

@@ -1,11 +1,14 @@
 // The terminal the front end draws on, through curses: started in the state
 // the screen needs (raw keys, no echo, no cursor, a short Escape delay, the
 // colour pairs of the text colours) and put back when it goes, on every way
-// out of the process (see terminal_restore.h).
+// out of the process (see terminal_restore.h). When it goes the ordinary
+// way, the screen it was asked to keep is written into the terminal's normal
+// screen after curses has left (see kept_screen.h).
 //
 // Only one terminal exists at a time; curses itself is process-wide.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,8 @@
 #include "platform/result.h"
 #include "platform/screen.h"
 #include "platform/term/colour_map.h"
+#include "platform/term/terminal_restore.h"
+#include "platform/text_buffer.h"
 
 struct screen;  // the curses screen
 
@@ -35,7 +40,9 @@ class Terminal {
 public:
     // Starts curses on standard input and output. Fails, with a reason, when
     // either is not a terminal or the terminal type is unknown.
-    static TerminalStart Start(const TerminalSettings& settings);
+    // `ending` as ArmTerminalRestore takes it.
+    static TerminalStart Start(const TerminalSettings& settings,
+                               EndingSignals ending = EndingSignals::restoreAndEnd);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -60,13 +67,22 @@ public:
     void AddNotice(std::string_view notice);
     const std::vector<std::string>& notices() const { return notices_; }
 
+    // The screen to leave in the terminal when it goes: the cells of
+    // `screen` as they stand now (a later call replaces them).
+    void KeepScreen(const platform::TextBuffer& screen);
+    bool keepsScreen() const { return kept_.has_value(); }
+
 private:
-    Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode);
+    using Cells = std::array<platform::Cell, platform::kScreenRows * platform::kScreenColumns>;
+    Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode, bool plain);
+    void WriteKeptScreen();
 
     ::screen* screen_;
     ColourDepth depth_;
     bool unicode_;
+    bool plain_;  // NO_COLOR: the kept screen is plain text
     std::vector<std::string> notices_;
+    std::optional<Cells> kept_;
 };
 
 }  // namespace horvil::term

@@ -82,7 +82,11 @@ private:
 
 }  // namespace
 
-void ArmTerminalRestore(int fd, const termios& saved) {
+bool IsBreakSignal(int signalNumber) {
+    return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
+}
+
+void ArmTerminalRestore(int fd, const termios& saved, EndingSignals ending) {
     RestoreState& state = State();
     const SignalBlock block;
     state.fd = fd;
@@ -96,7 +100,8 @@ void ArmTerminalRestore(int fd, const termios& saved) {
     action.sa_handler = RestoreAndDeliverAgain;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        if (state.installed[i]) {
+        if (state.installed[i] ||
+            (ending == EndingSignals::breaksLeftToFrontEnd && IsBreakSignal(kSignals[i]))) {
             continue;
         }
         struct sigaction current {};

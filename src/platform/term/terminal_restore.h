@@ -18,10 +18,16 @@
 
 namespace horvil::term {
 
+// Which signals put the terminal back and end the process: all of the
+// above, or all but interrupt, terminate and hang-up, which the front end
+// then takes as the operator's break while the process runs on.
+enum class EndingSignals { restoreAndEnd, breaksLeftToFrontEnd };
+
 // Remembers `saved` as the settings of terminal `fd` and installs the
 // handlers (a signal the process ignores stays ignored) and, once per
 // process, an exit handler.
-void ArmTerminalRestore(int fd, const termios& saved);
+void ArmTerminalRestore(int fd, const termios& saved,
+                        EndingSignals ending = EndingSignals::restoreAndEnd);
 // The bytes that leave the screen mode, reset the video attributes and show
 // the cursor again; at most 255 bytes are kept.
 void SetTerminalResetBytes(std::string_view bytes);

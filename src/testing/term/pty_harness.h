@@ -141,6 +141,10 @@ public:
         return cell;
     }
 
+    // Where the emulator's cursor stands, 0-based.
+    int CursorRow() const { return CursorPosition().row; }
+    int CursorColumn() const { return CursorPosition().col; }
+
     void TypeKey(VTermKey key) { vterm_keyboard_key(vterm_, key, VTERM_MOD_NONE); }
     void TypeCharacter(char32_t character) {
         vterm_keyboard_unichar(vterm_, static_cast<uint32_t>(character), VTERM_MOD_NONE);
@@ -198,6 +202,11 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    VTermPos CursorPosition() const {
+        VTermPos position{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+        return position;
+    }
     static void SendToChild(const char* bytes, size_t length, void* user) {
         static_cast<PtySession*>(user)->WriteAll(bytes, length);
     }
