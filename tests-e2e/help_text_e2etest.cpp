@@ -28,11 +28,14 @@ TEST_P(HostArgumentTest, HelpGoesToStandardOutputAndExitsZero) {
     EXPECT_NE(help.out.find(program.usageLine), std::string::npos) << help.out;
     // The whole help, not a first line: horvil-pc lists every command.
     if (std::string(program.name) == "horvil-pc") {
-        for (const char* command :
-             {"create", "profiles", "show", "clock", "install", "run", "boot", "command"}) {
+        for (const char* command : {"create", "profiles", "show", "clock", "install", "run", "boot",
+                                    "command", "summary", "fleet"}) {
             EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
         }
     }
+    // Both programs say how to quit a run.
+    EXPECT_NE(help.out.find("Ctrl-C ends"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Ctrl-C again within 2 s"), std::string::npos) << help.out;
 }
 
 TEST_P(HostArgumentTest, VersionIsTheProjectsAndExitsZero) {

@@ -20,6 +20,11 @@ constexpr double kFastestSpeed = 1e6;
 
 constexpr const char* kDescription =
     "Makes, shows, sets and runs simulated PCs for the Horvil year-2000 clock test.";
+constexpr const char* kQuitting =
+    "To quit a run: Ctrl-C ends it the program's own way (clocks and AUTOEXEC.BAT back,\n"
+    "the run recorded Incomplete, exit 1); Ctrl-C again within 2 s stops at once with\n"
+    "the machine saved as it stands. SIGTERM and SIGHUP end it as the first Ctrl-C\n"
+    "does. In the program's menu (F1), F10 ends the run.";
 
 bool ParseMapping(const std::string& text, DriveMapping& mapping) {
     if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
@@ -147,6 +152,7 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
 
     CLI::App app(kDescription, "horvil-pc");
     app.set_version_flag("--version", "horvil-pc " HORVIL_VERSION);
+    app.footer(kQuitting);
     app.require_subcommand(1);
     std::vector<std::string> maps;
 
