@@ -175,6 +175,7 @@ int CreateMachineCommand(const PcCommand& command) {
     sim::NewMachine made;
     made.profile = command.profile;
     made.noAutoexec = command.noAutoexec;
+    made.biosRom = command.biosRom;
     made.distFolder = FindDistFolder();
     for (const auto& mapping : command.maps) {
         made.maps[mapping.letter] = mapping.hostFolder;

@@ -50,9 +50,29 @@ void MachineMemory::DoWriteByte(platform::FarAddress address, std::uint8_t value
     WritePhysical(LinearAddress(address), value);
 }
 
+void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
+                           std::vector<std::uint32_t> ramBytes) {
+    rom_ = std::move(rom);
+    romBase_ = rom_->base;
+    romRam_.clear();
+    for (const std::uint32_t linear : ramBytes) {
+        romRam_.emplace(linear, 0);
+    }
+}
+
+bool MachineMemory::Writable(std::uint32_t linear) const {
+    return linear < romBase_ || romRam_.contains(linear);
+}
+
 std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
     if (InBiosData(linear)) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
+    }
+    if (rom_ && linear >= romBase_) {
+        if (const auto ram = romRam_.find(linear); ram != romRam_.end()) {
+            return ram->second;
+        }
+        return linear < kBiosRomEnd ? rom_->At(linear) : 0;
     }
     if (linear == kModelByteLinear) {
         return modelByte_;
@@ -63,9 +83,11 @@ std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
 void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     if (InBiosData(linear)) {
         biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
-    } else if (linear < kBiosRomStart) {
+    } else if (linear < romBase_) {
         ram_[linear] = value;
         written_[linear] = true;
+    } else if (const auto ram = romRam_.find(linear); ram != romRam_.end()) {
+        ram->second = value;
     }
 }
 
