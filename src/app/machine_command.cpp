@@ -201,14 +201,9 @@ int CreateMachineCommand(const PcCommand& command) {
     return exitcode::normal;
 }
 
-int RunMachineCommand(const PcCommand& command) {
-    const MachineRun run = RunOnMachine(command);
-    std::cout << run.screenText;
-    std::cerr << run.errors;
-    return run.exitStatus;
-}
+namespace {
 
-int CarryOutPcCommand(const PcCommand& command) {
+int CarryOutPcCommandOnce(const PcCommand& command) {
     switch (command.kind) {
         case PcCommand::Kind::profiles:
             for (const auto& profile : sim::NamedProfiles()) {
@@ -229,6 +224,24 @@ int CarryOutPcCommand(const PcCommand& command) {
             return RunMachineCommand(command);
     }
     return exitcode::commandLine;
+}
+
+}  // namespace
+
+int RunMachineCommand(const PcCommand& command) {
+    const MachineRun run = RunOnMachine(command);
+    std::cout << run.screenText;
+    std::cerr << run.errors;
+    return run.exitStatus;
+}
+
+int CarryOutPcCommand(const PcCommand& command) {
+    // A BIOS ROM whose handler fails leaves the command without a result.
+    try {
+        return CarryOutPcCommandOnce(command);
+    } catch (const sim::BiosRomFailure& failure) {
+        return Refuse(exitcode::machineUnusable, failure.what());
+    }
 }
 
 }  // namespace horvil::app

@@ -1,5 +1,7 @@
 #include "platform/sim/bios/machine_memory.h"
 
+#include <algorithm>
+
 namespace horvil::sim {
 namespace {
 
@@ -55,13 +57,21 @@ void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
     rom_ = std::move(rom);
     romBase_ = rom_->base;
     romRam_.clear();
+    romRamFirst_ = kBiosRomEnd;
+    romRamLast_ = 0;
     for (const std::uint32_t linear : ramBytes) {
         romRam_.emplace(linear, 0);
+        romRamFirst_ = std::min(romRamFirst_, linear);
+        romRamLast_ = std::max(romRamLast_, linear);
     }
 }
 
+bool MachineMemory::InRomRam(std::uint32_t linear) const {
+    return linear >= romRamFirst_ && linear <= romRamLast_ && romRam_.contains(linear);
+}
+
 bool MachineMemory::Writable(std::uint32_t linear) const {
-    return linear < romBase_ || romRam_.contains(linear);
+    return linear < romBase_ || InRomRam(linear);
 }
 
 std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
@@ -69,8 +79,8 @@ std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
     }
     if (rom_ && linear >= romBase_) {
-        if (const auto ram = romRam_.find(linear); ram != romRam_.end()) {
-            return ram->second;
+        if (InRomRam(linear)) {
+            return romRam_.find(linear)->second;
         }
         return linear < kBiosRomEnd ? rom_->At(linear) : 0;
     }
@@ -86,8 +96,8 @@ void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     } else if (linear < romBase_) {
         ram_[linear] = value;
         written_[linear] = true;
-    } else if (const auto ram = romRam_.find(linear); ram != romRam_.end()) {
-        ram->second = value;
+    } else if (InRomRam(linear)) {
+        romRam_.find(linear)->second = value;
     }
 }
 

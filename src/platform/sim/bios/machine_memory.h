@@ -54,6 +54,8 @@ protected:
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
 
 private:
+    bool InRomRam(std::uint32_t linear) const;
+
     BiosDataArea& biosData_;
     const MachineClock& clock_;
     std::uint8_t modelByte_;
@@ -64,6 +66,8 @@ private:
     std::shared_ptr<const BiosRom> rom_;
     std::uint32_t romBase_ = kBiosRomStart;
     std::map<std::uint32_t, std::uint8_t> romRam_;
+    std::uint32_t romRamFirst_ = kBiosRomEnd;
+    std::uint32_t romRamLast_ = 0;
 };
 
 }  // namespace horvil::sim
