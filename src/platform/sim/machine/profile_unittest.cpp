@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  P::repair19Below80, true, false},
                       ProfileRow{"dos-rejects-2000", C::untouched, R::registerValue,
                                  S::writeRegister, P::repair19Below80, false, true},
-                      ProfileRow{"seabios", C::load20, R::registerValue, S::writeRegister,
-                                 P::none, false, false},
-                      ProfileRow{"bochs-bios", C::untouched, R::registerValue,
-                                 S::writeRegister, P::none, false, false}));
+                      ProfileRow{"seabios", C::load20, R::registerValue, S::writeRegister, P::none,
+                                 false, false},
+                      ProfileRow{"bochs-bios", C::untouched, R::registerValue, S::writeRegister,
+                                 P::none, false, false}));
 
 TEST(ProfileList, NamesEveryProfileOnceWithALineEach) {
     const auto list = NamedProfiles();
