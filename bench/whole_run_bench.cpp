@@ -161,6 +161,23 @@ void BM_RunWithRestartThreeMinuteWaits(benchmark::State& state) {
 }
 BENCHMARK(BM_RunWithRestartThreeMinuteWaits)->Unit(benchmark::kMillisecond);
 
+// The whole run on the machine whose INT 1Ah is the seabios package's ROM
+// on the core, and the same run on the hand-modelled machine it resembles
+// (target: at most twice its time).
+void BM_RunOnSeabiosRom(benchmark::State& state) {
+    if (!fs::exists("/usr/share/seabios/bios.bin")) {
+        state.SkipWithError("the seabios package is not installed");
+        return;
+    }
+    RunWholly(state, "seabios", "/C /Z");
+}
+BENCHMARK(BM_RunOnSeabiosRom)->Unit(benchmark::kMillisecond);
+
+void BM_RunOnCarriesCentury(benchmark::State& state) {
+    RunWholly(state, "carries-century", "/C /Z");
+}
+BENCHMARK(BM_RunOnCarriesCentury)->Unit(benchmark::kMillisecond);
+
 // The century run into a data folder of N stored reports: its report takes
 // the first free name, here the last but one of the 17,576 at most, so the
 // cost of naming it must not grow with the folder.

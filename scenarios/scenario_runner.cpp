@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/machine_report.h"
 #include "app/run_procedure.h"
@@ -211,6 +212,11 @@ TEST_P(ScenarioTest, RunsAsDescribed) {
     }
     const Scenario& s = *entry.scenario;
     SCOPED_TRACE(s.description);
+    // A profile whose BIOS ROM comes from a package runs where it is installed.
+    if (const auto profile = sim::ProfileByName(s.profile);
+        profile && !profile->biosRom.empty() && !std::filesystem::exists(profile->biosRom)) {
+        GTEST_SKIP() << profile->biosRom << " is not installed";
+    }
     TemporaryFolder folder("horvil-scenario");
     auto made = MakeScenarioMachine(s, folder.path());
     if (!made) {

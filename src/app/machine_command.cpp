@@ -179,6 +179,7 @@ int CreateMachineCommand(const PcCommand& command) {
     sim::NewMachine made;
     made.profile = command.profile;
     made.noAutoexec = command.noAutoexec;
+    made.biosRom = command.biosRom;
     made.distFolder = FindDistFolder();
     for (const auto& mapping : command.maps) {
         made.maps[mapping.letter] = mapping.hostFolder;
@@ -221,7 +222,9 @@ int RunMachineCommand(const PcCommand& command) {
     return run.exitStatus;
 }
 
-int CarryOutPcCommand(const PcCommand& command) {
+namespace {
+
+int CarryOutPcCommandOnce(const PcCommand& command) {
     switch (command.kind) {
         case PcCommand::Kind::profiles:
             if (command.settings) {
@@ -251,6 +254,17 @@ int CarryOutPcCommand(const PcCommand& command) {
             return FleetCommand(command);
     }
     return exitcode::commandLine;
+}
+
+}  // namespace
+
+int CarryOutPcCommand(const PcCommand& command) {
+    // A BIOS ROM whose handler fails leaves the command without a result.
+    try {
+        return CarryOutPcCommandOnce(command);
+    } catch (const sim::BiosRomFailure& failure) {
+        return Refuse(exitcode::machineUnusable, failure.what());
+    }
 }
 
 }  // namespace horvil::app

@@ -162,6 +162,8 @@ std::variant<PcCommand, PcCommandLineEnd> ParsePcCommandLine(int argc, const cha
     create->add_option("--date", result.date, "clock date CCYY-MM-DD (default 1999-03-12)");
     create->add_option("--time", result.time, "clock time hh:mm:ss (default the host's time)");
     create->add_flag("--no-autoexec", result.noAutoexec, "no C:\\AUTOEXEC.BAT of its own");
+    create->add_option("--bios-rom", result.biosRom,
+                       "a BIOS ROM image (64, 128 or 256 KB) whose INT 1Ah the machine runs");
     create->add_option("--map", maps, "drive D: to Z: as a host folder, D=HOSTDIR");
 
     auto* profiles = app.add_subcommand("profiles", "list the machine profiles");

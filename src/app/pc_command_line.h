@@ -37,6 +37,7 @@ struct PcCommand {
     std::string machine;
     // create
     std::string profile = "repairs-on-restart";
+    std::string biosRom;              // create: a BIOS ROM image (empty: the profile's)
     std::optional<std::string> date;  // CCYY-MM-DD
     std::optional<std::string> time;  // hh:mm:ss
     bool noAutoexec = false;

@@ -1,5 +1,7 @@
 #include "platform/sim/bios/machine_memory.h"
 
+#include <algorithm>
+
 namespace horvil::sim {
 namespace {
 
@@ -50,9 +52,37 @@ void MachineMemory::DoWriteByte(platform::FarAddress address, std::uint8_t value
     WritePhysical(LinearAddress(address), value);
 }
 
+void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
+                           std::vector<std::uint32_t> ramBytes) {
+    rom_ = std::move(rom);
+    romBase_ = rom_->base;
+    romRam_.clear();
+    romRamFirst_ = kBiosRomEnd;
+    romRamLast_ = 0;
+    for (const std::uint32_t linear : ramBytes) {
+        romRam_.emplace(linear, 0);
+        romRamFirst_ = std::min(romRamFirst_, linear);
+        romRamLast_ = std::max(romRamLast_, linear);
+    }
+}
+
+bool MachineMemory::InRomRam(std::uint32_t linear) const {
+    return linear >= romRamFirst_ && linear <= romRamLast_ && romRam_.contains(linear);
+}
+
+bool MachineMemory::Writable(std::uint32_t linear) const {
+    return linear < romBase_ || InRomRam(linear);
+}
+
 std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
     if (InBiosData(linear)) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
+    }
+    if (rom_ && linear >= romBase_) {
+        if (InRomRam(linear)) {
+            return romRam_.find(linear)->second;
+        }
+        return linear < kBiosRomEnd ? rom_->At(linear) : 0;
     }
     if (linear == kModelByteLinear) {
         return modelByte_;
@@ -63,9 +93,11 @@ std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
 void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     if (InBiosData(linear)) {
         biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
-    } else if (linear < kBiosRomStart) {
+    } else if (linear < romBase_) {
         ram_[linear] = value;
         written_[linear] = true;
+    } else if (InRomRam(linear)) {
+        romRam_.find(linear)->second = value;
     }
 }
 

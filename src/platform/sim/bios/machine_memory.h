@@ -4,18 +4,21 @@
 // time), and plain RAM everywhere else.
 //
 // Addresses are linear (segment x 16 + offset), so 0000:0472 is 0040:0072.
-// The ROM ignores writes; RAM never written reads 0. The x86 core reads and
+// The ROM ignores writes; RAM never written reads 0. A machine with a BIOS
+// ROM image has it mapped at the top of the first megabyte instead. The x86 core reads and
 // writes the same bytes by linear address, without the call gate (its
 // accesses are part of its instructions' time).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/memory.h"
 #include "platform/sim/bios/bios_data_area.h"
+#include "platform/sim/bios/bios_rom.h"
 #include "platform/sim/cpu/x86_core.h"
 #include "platform/sim/time/time_base.h"
 
@@ -36,6 +39,13 @@ public:
     // The RAM bytes that were written, by linear address, to save them.
     std::map<std::uint32_t, std::uint8_t> ram() const;
 
+    // Maps a BIOS ROM image at its base (below it the RAM ends): it is read
+    // from there up to 1 MB, and writes there are ignored, except at the
+    // bytes given (RAM the ROM's code keeps its variables in).
+    void MapRom(std::shared_ptr<const BiosRom> rom, std::vector<std::uint32_t> ramBytes = {});
+    // Whether a write at `linear` lands in RAM.
+    bool Writable(std::uint32_t linear) const;
+
     std::uint8_t ReadPhysical(std::uint32_t linear) override;
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
 
@@ -44,6 +54,8 @@ protected:
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
 
 private:
+    bool InRomRam(std::uint32_t linear) const;
+
     BiosDataArea& biosData_;
     const MachineClock& clock_;
     std::uint8_t modelByte_;
@@ -51,6 +63,11 @@ private:
     // instruction), and which of its bytes were ever written.
     std::vector<std::uint8_t> ram_;
     std::vector<bool> written_;
+    std::shared_ptr<const BiosRom> rom_;
+    std::uint32_t romBase_ = kBiosRomStart;
+    std::map<std::uint32_t, std::uint8_t> romRam_;
+    std::uint32_t romRamFirst_ = kBiosRomEnd;
+    std::uint32_t romRamLast_ = 0;
 };
 
 }  // namespace horvil::sim

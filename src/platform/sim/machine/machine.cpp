@@ -119,13 +119,34 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
             std::chrono::duration_cast<MachineTime>(file.state.savedAt.time_since_epoch()));
         start = SaturatingAdd(start, std::max(passed, MachineTime{0}));
     }
+    // A BIOS ROM is read and checked before anything of the machine runs.
+    std::shared_ptr<const BiosRom> rom;
+    RomVariables romVariables;
+    if (!file.settings.profile.biosRom.empty()) {
+        const std::filesystem::path romPath =
+            std::filesystem::path(file.settings.profile.biosRom).is_absolute()
+                ? std::filesystem::path(file.settings.profile.biosRom)
+                : directory.root() / file.settings.profile.biosRom;
+        auto loaded = LoadBiosRom(romPath);
+        if (!loaded) {
+            return loaded.error();
+        }
+        auto variables = FindRomVariables(loaded.value());
+        if (!variables) {
+            return variables.error();
+        }
+        romVariables = variables.value();
+        rom = std::make_shared<const BiosRom>(std::move(loaded).value());
+    }
     auto clock = MakeClock(time, speed, start, std::move(host));
     return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(lock).value(),
-                                                std::move(file), std::move(clock), frontEnd));
+                                                std::move(file), std::move(clock), frontEnd,
+                                                std::move(rom), romVariables));
 }
 
 Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
-                 std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd)
+                 std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd,
+                 std::shared_ptr<const BiosRom> rom, RomVariables romVariables)
     : directory_(std::move(directory)),
       lock_(std::move(lock)),
       file_(std::move(file)),
@@ -171,6 +192,10 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
     });
     files_.SetConsoleSink([this](std::string_view bytes) { screen_.Print(bytes, false); });
     InstallServiceVectors(memory_);
+    if (rom) {
+        romBios_ = std::make_unique<RomBiosClock>(std::move(rom), romVariables, memory_, ports_,
+                                                  biosData_, *clock_);
+    }
 }
 
 Machine::~Machine() {
@@ -435,6 +460,13 @@ platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewM
 
     MachineFile file;
     file.settings.profile = *profile;
+    if (!machine.biosRom.empty()) {
+        file.settings.profile.biosRom = fs::absolute(machine.biosRom, error).string();
+    } else if (!profile->biosRom.empty() && !fs::exists(profile->biosRom, error)) {
+        return undo(ErrorText("profile " + machine.profile + " runs the BIOS ROM " +
+                              profile->biosRom + ", which is not installed (install the " +
+                              std::string(RomPackageOf(machine.profile)) + " package)"));
+    }
     file.settings.drives['A'] = DriveSetting{"drives/A", true, false};
     file.settings.drives['C'] = DriveSetting{"drives/C", false, true};
     for (const auto& [letter, folder] : machine.maps) {

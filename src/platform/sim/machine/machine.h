@@ -16,6 +16,7 @@
 #include "platform/sim/bios/bios_clock.h"
 #include "platform/sim/bios/bios_data_area.h"
 #include "platform/sim/bios/machine_memory.h"
+#include "platform/sim/bios/rom_bios_clock.h"
 #include "platform/sim/chip/cmos_ports.h"
 #include "platform/sim/chip/rtc_chip.h"
 #include "platform/sim/command/command_interpreter.h"
@@ -129,12 +130,15 @@ public:
 
 private:
     Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
-            std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd);
+            std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd,
+            std::shared_ptr<const BiosRom> rom, RomVariables romVariables);
     void RunPost();
     int StartProgram(const ProgramStart& start);
     platform::TextResult<MachineOutcome> FollowRestarts(const std::function<int()>& firstStart,
                                                         int maxBoots);
-    platform::Registers CallBios(const platform::Registers& in) { return bios_.Call(in); }
+    platform::Registers CallBios(const platform::Registers& in) {
+        return romBios_ ? romBios_->Call(in) : bios_.Call(in);
+    }
 
     MachineDirectory directory_;
     MachineLock lock_;
@@ -162,6 +166,9 @@ private:
     SimCommandInterpreter commands_;
     SimEnvironment baseEnvironment_;
 
+    // The ROM's own INT 1Ah on a machine with a BIOS ROM image.
+    std::unique_ptr<RomBiosClock> romBios_;
+
     std::unique_ptr<platform::Pc> basePc_;
     ProgramRunner runner_;
     int lastExitCode_ = 0;
@@ -173,6 +180,7 @@ struct NewMachine {
     ChipClock clock;  // BCD, century included
     bool noAutoexec = false;
     std::map<char, std::filesystem::path> maps;  // D: to Z:
+    std::filesystem::path biosRom;               // a ROM image (empty: the profile's)
     std::filesystem::path distFolder;            // the installation files for C:\Y2K
 };
 

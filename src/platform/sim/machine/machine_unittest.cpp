@@ -256,12 +256,36 @@ const ProfileCase kProfileCases[] = {
      // 1999-03-12 into the chip, which goes on to the 13th at midnight
      {0x19, "1999-03-13", "1999-03-13"},
      {0x20, "2000-01-01", "2000-01-01"}},
+    // The ROM profiles: INT 1Ah is the ROM's own handler on the core (these
+    // rows run only where the ROM's package is installed).
+    {"seabios",
+     // its 05h sets its RAM copy of the century and never writes 32h
+     {0x19, "2000-03-12", "1999-03-12"},
+     {0x19, "2000-03-12", "2000-03-12"},
+     // the chip carries the century; its 04h answers the copy, still 19
+     {0x20, "1900-01-01", "2000-01-01"},
+     {0x19, "2000-02-29", "2000-02-29"},
+     // the POST takes the copy from 32h again: 20
+     {0x20, "2000-01-01", "2000-01-01"}},
+    {"bochs-bios",
+     // its 05h writes 32h and its 04h reads it
+     {0x20, "2000-03-12", "1999-03-12"},
+     {0x20, "2000-03-12", "2000-03-12"},
+     {0x19, "1900-01-01", "2000-01-01"},
+     {0x20, "2000-02-29", "2000-02-29"},
+     // no century rule at the POST: 1900 stays; DOS cannot take it
+     {0x19, "1900-01-01", "1980-01-04"}},
 };
 
 class ProfileClockTest : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(ProfileClockTest, LayersReadAsTheProfileSays) {
     const ProfileCase& row = GetParam();
+    const auto profile = ProfileByName(row.profile);
+    ASSERT_TRUE(profile.has_value());
+    if (!profile->biosRom.empty() && !std::filesystem::exists(profile->biosRom)) {
+        GTEST_SKIP() << profile->biosRom << " is not installed";
+    }
     for (const ClockEvent event :
          {ClockEvent::biosSetDate, ClockEvent::dosSetDate, ClockEvent::midnight,
           ClockEvent::leapDay, ClockEvent::restartAfterMidnight}) {

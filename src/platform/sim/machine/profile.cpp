@@ -15,6 +15,8 @@ struct ProfileEntry {
     PostCenturyRule postCenturyRule;
     bool midnightThief;
     bool dosRejectsAfter1999;
+    std::string_view biosRom = {};
+    std::string_view romPackage = {};
 };
 
 constexpr std::array kProfiles = {
@@ -88,6 +90,28 @@ constexpr std::array kProfiles = {
         PostCenturyRule::repair19Below80,
         false,
         true},
+    ProfileEntry{{"seabios",
+                  "the seabios package's BIOS ROM runs INT 1Ah; the chip loads century 20 at "
+                  "the rollover, the BIOS answers the century it copied from 32h at POST"},
+                 CenturyAt99To00::load20,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::none,
+                 false,
+                 false,
+                 "/usr/share/seabios/bios.bin",
+                 "seabios"},
+    ProfileEntry{{"bochs-bios",
+                  "the bochsbios package's BIOS ROM runs INT 1Ah, reading and writing the "
+                  "century register; the chip keeps century 19 at the rollover"},
+                 CenturyAt99To00::untouched,
+                 BiosReadCentury::registerValue,
+                 BiosSetCentury::writeRegister,
+                 PostCenturyRule::none,
+                 false,
+                 false,
+                 "/usr/share/bochs/BIOS-bochs-latest",
+                 "bochsbios"},
 };
 
 constexpr std::array<NamedProfile, kProfiles.size()> NamesOf(
@@ -223,10 +247,20 @@ std::optional<MachineProfile> ProfileByName(std::string_view name) {
             profile.postCenturyRule = entry.postCenturyRule;
             profile.midnightThief = entry.midnightThief;
             profile.dosRejectsAfter1999 = entry.dosRejectsAfter1999;
+            profile.biosRom = std::string(entry.biosRom);
             return profile;
         }
     }
     return std::nullopt;
+}
+
+std::string_view RomPackageOf(std::string_view profileName) {
+    for (const auto& entry : kProfiles) {
+        if (entry.named.name == profileName) {
+            return entry.romPackage;
+        }
+    }
+    return {};
 }
 
 MachineProfile DefaultProfile() {
@@ -248,7 +282,7 @@ std::string_view SettingText(PostCenturyRule value) {
 
 std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     const MachineProfile& profile) {
-    return {
+    std::vector<std::pair<std::string_view, std::string>> settings{
         {kCenturyAt99To00Setting, std::string(SettingText(profile.centuryAt99To00))},
         {kBiosReadCenturySetting, std::string(SettingText(profile.biosReadCentury))},
         {kBiosSetCenturySetting, std::string(SettingText(profile.biosSetCentury))},
@@ -262,6 +296,10 @@ std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
         {kModelByteSetting, HexByteText(profile.modelByte)},
         {kClockWorksSetting, std::string(TextOf(kBooleanNames, profile.clockWorks))},
     };
+    if (!profile.biosRom.empty()) {
+        settings.emplace_back(kBiosRomSetting, profile.biosRom);
+    }
+    return settings;
 }
 
 namespace {
@@ -330,6 +368,10 @@ platform::TextStatus ApplyProfileSetting(MachineProfile& profile, std::string_vi
     }
     if (setting == kClockWorksSetting) {
         return Assign(profile.clockWorks, kBooleanNames, setting, value);
+    }
+    if (setting == kBiosRomSetting) {
+        profile.biosRom = std::string(value);
+        return {};
     }
     if (setting == kDosVersionSetting) {
         // "major.minor", the minor part in two digits as DOS writes it (6.22, 5.00).

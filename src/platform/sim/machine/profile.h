@@ -39,6 +39,10 @@ struct MachineProfile {
     // False: the BIOS clock services fail (carry set), as on a machine whose
     // clock cannot be read.
     bool clockWorks = true;
+    // The host file of a BIOS ROM image whose INT 1Ah handler the machine
+    // runs (empty: the machine's own services). A relative path is from the
+    // machine directory.
+    std::string biosRom;
 
     friend bool operator==(const MachineProfile&, const MachineProfile&) = default;
 };
@@ -71,6 +75,10 @@ inline constexpr std::string_view kDosRejectsAfter1999Setting = "dosRejectsAfter
 inline constexpr std::string_view kDosVersionSetting = "dosVersion";
 inline constexpr std::string_view kModelByteSetting = "modelByte";
 inline constexpr std::string_view kClockWorksSetting = "clockWorks";
+inline constexpr std::string_view kBiosRomSetting = "biosRom";
+
+// The package that installs a named profile's ROM image (empty: none).
+std::string_view RomPackageOf(std::string_view profileName);
 
 // Text names of the setting values.
 std::string_view SettingText(CenturyAt99To00 value);
@@ -80,7 +88,7 @@ std::string_view SettingText(PostCenturyRule value);
 
 // Every setting of the profile as (setting name, value text): booleans as
 // "true" or "false", the DOS version as "6.22", the model byte as two hex
-// digits ("FC").
+// digits ("FC"); the BIOS ROM only when there is one.
 std::vector<std::pair<std::string_view, std::string>> ProfileSettings(
     const MachineProfile& profile);
 // A setting of the machine file for the one who varies a profile: its name,

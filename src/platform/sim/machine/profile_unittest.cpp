@@ -56,11 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileRow{"flag-thief", C::untouched, R::registerValue, S::writeRegister,
                                  P::repair19Below80, true, false},
                       ProfileRow{"dos-rejects-2000", C::untouched, R::registerValue,
-                                 S::writeRegister, P::repair19Below80, false, true}));
+                                 S::writeRegister, P::repair19Below80, false, true},
+                      ProfileRow{"seabios", C::load20, R::registerValue, S::writeRegister, P::none,
+                                 false, false},
+                      ProfileRow{"bochs-bios", C::untouched, R::registerValue, S::writeRegister,
+                                 P::none, false, false}));
 
 TEST(ProfileList, NamesEveryProfileOnceWithALineEach) {
     const auto list = NamedProfiles();
-    ASSERT_EQ(list.size(), 8U);
+    ASSERT_EQ(list.size(), 10U);
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_TRUE(ProfileByName(list[i].name).has_value()) << list[i].name;
         EXPECT_FALSE(list[i].description.empty()) << list[i].name;
