@@ -115,6 +115,9 @@ bool EnsureMachine(const FleetMachine& machine, const fs::path& directory, const
     create.profile = machine.profile;
     create.date = machine.date;
     create.time = machine.time;
+    if (machine.rom) {
+        create.biosRom = fs::absolute(*machine.rom).string();
+    }
     create.maps.push_back({fleet.resultsDrive, fs::absolute(fleet.resultsFolder).string()});
     if (CreateMachineCommand(create) != exitcode::normal) {
         return false;

@@ -117,10 +117,9 @@ void ReadMachine(const toml::table& table, std::size_t number, const fs::path& f
         }
         machine.name = *name;
     }
-    if (table.contains("rom")) {
-        keys.Fail("rom",
-                  "names a BIOS ROM image: machines on ROM images are not built yet; use "
-                  "profile");
+    if (const auto rom = keys.Text("rom", false)) {
+        // Checked when the machine is made: create names a bad image.
+        machine.rom = folder / *rom;
     }
     machine.profile = keys.Text("profile", false).value_or(std::string(sim::kDefaultProfileName));
     if (!sim::ProfileByName(machine.profile)) {

@@ -31,6 +31,8 @@ namespace horvil::app {
 struct FleetMachine {
     std::string name;
     std::string profile;
+    // A BIOS ROM image for the machine's INT 1Ah, in place of the profile's.
+    std::optional<std::filesystem::path> rom;
     std::optional<std::string> date;  // CCYY-MM-DD
     std::optional<std::string> time;  // hh:mm:ss
     std::optional<std::string> site;

@@ -41,6 +41,7 @@ time = "23:58:00"
 site = "North Wing"
 options = '/CQZMF:\'
 keys = "pc1.keys"
+rom = "roms/bios.bin"
 
 [[machine]]
 name = "pc_2-b"
@@ -57,10 +58,11 @@ name = "pc_2-b"
     EXPECT_EQ(first.site, "North Wing");
     EXPECT_EQ(first.options, "/CQZMF:\\");
     EXPECT_EQ(first.keys, folder_.path() / "pc1.keys");
+    EXPECT_EQ(first.rom, folder_.path() / "roms" / "bios.bin");
     const FleetMachine& second = fleet.value().machines[1];
     EXPECT_EQ(second.profile, "repairs-on-restart");
     EXPECT_EQ(second.options, "/CZMF:\\");  // the results drive of the fleet
-    EXPECT_FALSE(second.date || second.time || second.site || second.keys);
+    EXPECT_FALSE(second.date || second.time || second.site || second.keys || second.rom);
 }
 
 TEST_F(FleetFileTest, RefusesABadFileWithALineNamingTheKey) {
@@ -92,7 +94,7 @@ TEST_F(FleetFileTest, RefusesABadFileWithALineNamingTheKey) {
         {results + machine + "[[machine]]\nname = \"pc1\"\n", "key machine[2].name repeats"},
         {results + machine + "colour = \"red\"\n", "key machine[1].colour is not a fleet setting"},
         {results + machine + "profile = \"fast\"\n", "key machine[1].profile names no profile"},
-        {results + machine + "rom = \"bios.bin\"\n", "key machine[1].rom names a BIOS ROM image"},
+        {results + machine + "rom = 1\n", "key machine[1].rom wants a text"},
         {results + machine + "date = \"1999-02-29\"\n", "key machine[1].date wants a date"},
         {results + machine + "date = 1999-12-31\n", "key machine[1].date wants a text"},
         {results + machine + "time = \"24:00:00\"\n", "key machine[1].time wants a time"},
