@@ -654,16 +654,6 @@ struct KnownFault {
     std::string_view reason;
 };
 constexpr KnownFault kKnownFaults[] = {
-    // Mended on another branch: a replaced file whose write or close fails
-    // is renamed into place all the same.
-    {"Write ", "", "a replaced file whose write fails is renamed into place"},
-    {"Close ", "", "a replaced file whose close fails is renamed into place or left"},
-    // Mended on another branch: the results database created without its
-    // header.
-    {"", "Horvil.Dat is empty", "Horvil.Dat created without its header"},
-    {"", "Horvil.Dat does not begin", "Horvil.Dat created without its header"},
-    // Mended on another branch: a run that never started exits 0.
-    {"", "exit 0 for a run that did not complete", "a run that never started exits 0"},
     // Found by this sweep and not mended yet: each is a fault to mend.
     // A failure between the rollover and the evaluation after the restart
     // (the generated AUTOEXEC.BAT or the program unreadable, the transfer
