@@ -36,6 +36,7 @@
 #include "app/machine_command.h"
 #include "app/machine_report.h"
 #include "app/run_procedure.h"
+#include "app/start_check.h"
 #include "app/system_runner.h"
 #include "platform/headless/key_script.h"
 #include "platform/sim/machine/machine.h"
@@ -209,7 +210,13 @@ void StartProgram(const fs::path& machine, const Start& start,
         result.trouble = "the machine did not open: " + opened.error().text();
     } else {
         sim::Machine& pc = *opened.value();
-        pc.SetProgramRunner(RunSystemProgramStart);
+        // A run that never started the program is judged as `horvil-pc run`
+        // judges it: by why it did not start.
+        int programStarts = 0;
+        pc.SetProgramRunner([&](platform::Pc& machinePc) {
+            ++programStarts;
+            return RunSystemProgramStart(machinePc);
+        });
         if (planFaults) {
             planFaults(pc.files().faults());
         }
@@ -222,7 +229,8 @@ void StartProgram(const fs::path& machine, const Start& start,
                 result.trouble = "the machine never came back to its prompt";
             } else {
                 result.cameThrough = true;
-                result.exitCode = followed.value().exitCode;
+                result.exitCode = programStarts == 0 ? FindStartFault(pc, start.cwd).exitStatus
+                                                     : followed.value().exitCode;
                 result.boots = followed.value().boots;
             }
         } catch (const headless::ScriptFailure&) {
@@ -654,16 +662,6 @@ struct KnownFault {
     std::string_view reason;
 };
 constexpr KnownFault kKnownFaults[] = {
-    // Mended on another branch: a replaced file whose write or close fails
-    // is renamed into place all the same.
-    {"Write ", "", "a replaced file whose write fails is renamed into place"},
-    {"Close ", "", "a replaced file whose close fails is renamed into place or left"},
-    // Mended on another branch: the results database created without its
-    // header.
-    {"", "Horvil.Dat is empty", "Horvil.Dat created without its header"},
-    {"", "Horvil.Dat does not begin", "Horvil.Dat created without its header"},
-    // Mended on another branch: a run that never started exits 0.
-    {"", "exit 0 for a run that did not complete", "a run that never started exits 0"},
     // Found by this sweep and not mended yet: each is a fault to mend.
     // A failure between the rollover and the evaluation after the restart
     // (the generated AUTOEXEC.BAT or the program unreadable, the transfer
@@ -676,17 +674,13 @@ constexpr KnownFault kKnownFaults[] = {
      "a failed database append is not told"},
     {"Read ", "the run did not complete and its last screen says nothing",
      "an unreadable restart program is not told"},
-    // A refused open of the directory scratch file leaves the run waiting
-    // for a key in the middle of the finish.
-    {"Open ", "the run waited for a key the person had no more of",
-     "a refused scratch file stops the finish at a key"},
-    // A failure of DOS's own that keeps the program from starting again after
-    // the restart (the generated AUTOEXEC.BAT unreadable, Horvil.exe or the
-    // command file unreadable, the directory change refused) leaves the
-    // machine at its prompt with the generated AUTOEXEC.BAT, and the run
-    // exits 0 (the restart counts as the last start's end). The next starts
-    // put the machine's own file back.
-    {"", "exit 0 with ", "a run whose start after the restart never began exits 0"},
+    // Not mended yet: a next start after some faulted runs (the transfer
+    // file that could not be deleted, the machine's AUTOEXEC.BAT once
+    // unreadable) ends "File handling has been completed" with exit 0 and no
+    // new database line; and a command file whose existence check fails is
+    // taken for none, so the start shows the quick help and exits 0.
+    {"", "exit 0 for a run that did not complete",
+     "a next start after a faulted run, or a failed look for the command file, exits 0"},
     // A failure early in the extra restart (the command file, the backup's
     // rename, the generated file's check) ends the run with exit 1 and the
     // machine's own AUTOEXEC.BAT in place, but its last screen shows only

@@ -159,6 +159,15 @@ bool MappedDriveReady(Run& run) {
         if (probed) {
             return true;
         }
+        // A folder that is there but fails the disk's own way (full, or a
+        // failing disk) is no question for the operator: the run ends as an
+        // unexpected failure. Its results cannot be saved there, so the
+        // termination does not come back here.
+        if (probed.error() == platform::FileError::diskFull ||
+            probed.error() == platform::FileError::ioError) {
+            run.status.resultsNotSaved = true;
+            FailUnexpectedly(FileFailure("create a file in", copy, probed.error()));
+        }
         run.status.gridShown = false;
         ShowMissingDriveBox(run, copy, probed.error() == platform::FileError::accessDenied);
         const std::string key = ReadKey(run.pc, run.status, run.actualTime, run.options);

@@ -8,6 +8,7 @@
 
 #include "platform/program_end.h"
 #include "records/run_record_fill.h"
+#include "run/unexpected_failure.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
 
@@ -270,6 +271,49 @@ TEST_F(StorageFixture, EscapeInTheRedBoxDeletesTheTransientReportUnlessJ) {
         EXPECT_NE(box[3].find("\"Q:\\MISSING\\\" does not exist."), std::string::npos);
         EXPECT_NE(box[5].find("Save test results to a different location?"), std::string::npos);
         EXPECT_NE(box[7].find("Esc - Abort    F2 - Retry    F3 - Change"), std::string::npos);
+    }
+}
+
+TEST_F(StorageFixture, AFolderThatFailsTheDisksWayEndsAsAFailureWithoutAQuestion) {
+    // The probe's open or its close fails with a full or failing disk: no
+    // box asks for a key; the failure goes to the top of the run, named, and
+    // the results are not to be saved there.
+    struct Case {
+        FileOperation operation;
+        FileError error;
+        const char* failure;
+    };
+    for (const Case& c :
+         {Case{FileOperation::open, FileError::ioError,
+               "cannot create a file in N:\\REPORTS\\ (General failure)"},
+          Case{FileOperation::close, FileError::diskFull,
+               "cannot create a file in N:\\REPORTS\\ (Insufficient disk space)"}}) {
+        FakePc machine;
+        machine.files.AddDirectory("N:\\REPORTS");
+        horvil::Run other(machine.pc());
+        other.locations = run.locations;
+        other.options = run.options;
+        bool probing = false;
+        machine.files.faultHook = [&](FileOperation operation,
+                                      std::string_view path) -> std::optional<FileError> {
+            if (operation == FileOperation::open) {
+                probing = path.rfind(kReports, 0) == 0;
+            }
+            if (operation == c.operation && probing) {
+                return c.error;
+            }
+            return std::nullopt;
+        };
+        std::string what = "returned";
+        try {
+            StoreReport(other, kTransient);
+        } catch (const UnexpectedFailure& failure) {
+            what = failure.what();
+        } catch (const platform::ProgramEnd&) {
+            what = "ended";
+        }
+        EXPECT_EQ(what, c.failure);
+        EXPECT_TRUE(other.status.resultsNotSaved);
     }
 }
 

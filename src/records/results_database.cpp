@@ -221,6 +221,19 @@ void WriteResultsDatabase(Run& run) {
         PutHeaderFirst(run.pc, path, DatabaseHeaderLine(run.record));
     }
     std::optional<platform::FileHandle> handle;
+    // A database whose header could not be placed is made here with the
+    // header and the line together; one that cannot be written is deleted
+    // again, so no empty or header-less database stays behind.
+    bool createdHere = false;
+    if (headerPending) {
+        auto created = run.pc.files.Open(path, platform::OpenMode::createNew);
+        if (created) {
+            handle = created.value();
+            createdHere = true;
+        } else if (created.error() == platform::FileError::fileExists) {
+            headerPending = false;  // another machine placed it meanwhile
+        }
+    }
     for (int attempt = 0; attempt < kDatabaseOpenAttempts && !handle; ++attempt) {
         auto opened = run.pc.files.Open(path, platform::OpenMode::append);
         if (opened) {
@@ -233,12 +246,23 @@ void WriteResultsDatabase(Run& run) {
         return;
     }
     bool written = true;
-    if (headerPending) {
-        written = run.pc.files.AppendRecord(*handle, DatabaseHeaderLine(run.record)).ok();
+    if (createdHere) {
+        // No other machine appends to a file before it exists: one write.
+        written = run.pc.files
+                      .Write(*handle, DatabaseHeaderLine(run.record) + DatabaseDataLine(run.record))
+                      .ok() &&
+                  run.pc.files.Commit(*handle).ok();
+    } else {
+        if (headerPending) {
+            written = run.pc.files.AppendRecord(*handle, DatabaseHeaderLine(run.record)).ok();
+        }
+        written = written && run.pc.files.AppendRecord(*handle, DatabaseDataLine(run.record)).ok();
     }
-    written = written && run.pc.files.AppendRecord(*handle, DatabaseDataLine(run.record)).ok();
     written = run.pc.files.Close(*handle).ok() && written;
     if (!written) {
+        if (createdHere) {
+            platform::IgnoreResult(run.pc.files.Delete(path));
+        }
         run.status.resultsNotSaved = true;
         AnnounceStep(run, step::question, "Could not write " + path + " to save the test results");
         return;

@@ -254,6 +254,30 @@ TEST_F(DatabaseFixture, HeaderFileNamesTakenForGoodStillGiveOneHeaderFirst) {
     EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine());
 }
 
+TEST_F(DatabaseFixture, AFullDiskLeavesNoEmptyDatabaseWhereNoneWas) {
+    // The disk is full: neither the header file nor the database itself
+    // takes a byte. No empty or header-less database stays behind, and the
+    // final screen says the results were not saved.
+    fake.files.faultHook = [&](FileOperation operation,
+                               std::string_view path) -> std::optional<FileError> {
+        (void)path;
+        if (operation == FileOperation::write || operation == FileOperation::appendRecord) {
+            return FileError::diskFull;
+        }
+        return std::nullopt;
+    };
+    WriteResultsDatabase(run);
+    EXPECT_TRUE(run.status.resultsNotSaved);
+    EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{}));
+    EXPECT_EQ(fake.screen.RowBytes(20).substr(14, 54),
+              "Could not write N:\\RESULTS\\Horvil.Dat to save the test");
+    // With room again, the next run creates it whole.
+    fake.files.faultHook = nullptr;
+    run.status.resultsNotSaved = false;
+    WriteResultsDatabase(run);
+    EXPECT_EQ(fake.files.Content(kDatabase), kHeader + DataLine());
+}
+
 TEST_F(DatabaseFixture, EndRunIncompleteFilesIncompleteAndItsMessageOverAnEarlierFinish) {
     for (int number : {field::finishFlag, field::finishMessage}) {
         run.record.ReplaceValue(number, "");

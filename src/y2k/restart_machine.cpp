@@ -10,6 +10,7 @@
 #include "options/product_name.h"
 #include "platform/program_end.h"
 #include "platform/result.h"
+#include "records/results_database.h"
 #include "run/unexpected_failure.h"
 #include "screen/boxes.h"
 #include "screen/end_program.h"
@@ -157,8 +158,12 @@ void RestartMachine(Run& run) {
     }
 
     // The restart after the final screen ends the run: its exit status is the
-    // run's own; a restart in the middle of the run is no end of it.
+    // run's own. A restart in the middle of the run is no end of it: it
+    // carries "incomplete", which stands only when the start after it never
+    // runs (that start ends with the run's own status). A program that ends
+    // for the operator to restart by hand ends as before.
     const int exitCode = run.status.testingFinished ? RunExitStatus(run) : 0;
+    const int restartExitCode = run.status.testingFinished ? exitCode : kIncompleteExitCode;
     if (options.userReboots || windows) {
         pc.screen.SetColour(lightGrey, black);
         pc.screen.Locate(showBox ? lineCount + 9 : 2, 1);
@@ -176,7 +181,7 @@ void RestartMachine(Run& run) {
     try {
         pc.commands.Run(program);
     } catch (platform::MachineRestart& restart) {
-        restart.exitCode = exitCode;
+        restart.exitCode = restartExitCode;
         throw;
     }
 }

@@ -237,7 +237,9 @@ TEST_F(RestartMachineTest, TheRestartThatEndsTheRunCarriesTheRunsExitStatus) {
         {"the end of an incomplete run", true, "Incomplete", false, "restart 1"},
         {"the end of an incomplete run, restarted by hand", true, "Incomplete", true, "end 1"},
         {"the end of a complete run, restarted by hand", true, "Complete", true, "end 0"},
-        {"the restart test", false, "", false, "restart 0"},
+        // Stands only when the start after the restart never runs: the run
+        // did not complete.
+        {"the restart test", false, "", false, "restart 1"},
         {"the restart test, restarted by hand", false, "", true, "end 0"},
     };
     for (const Case& c : cases) {
