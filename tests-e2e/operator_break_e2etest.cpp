@@ -143,11 +143,14 @@ TEST(OperatorBreakTest, SigtermToAHeadlessRunTakesTheFirstCtrlCsPath) {
         script << "expect Waiting for the\nwait 600\n";
     }
     const fs::path screen = home.path() / "screen.txt";
+    const fs::path errors = home.path() / "errors.txt";
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
+        const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
+        ::dup2(errorFile, STDERR_FILENO);
         ::setsid();
         ::_exit(ExecuteProgram({HORVIL_PC_PROGRAM, "run", machine.string(), "--headless",
                                 "--real-time", "--keys", keys.string(), "--screen", screen.string(),
@@ -170,6 +173,12 @@ TEST(OperatorBreakTest, SigtermToAHeadlessRunTakesTheFirstCtrlCsPath) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     ExpectEndedByOperator(machine, autoexecBefore);
+    // The end's own screen is cleared as the program leaves; its reason
+    // stays on standard error.
+    EXPECT_NE(ReadWholeFile(errors).find(
+                  "horvil-pc: the run ended Incomplete: Program terminated by operator"),
+              std::string::npos)
+        << ReadWholeFile(errors);
 }
 
 struct KeptScreenCase {

@@ -303,6 +303,12 @@ MachineRun RunOnMachine(const PcCommand& command) {
     }
     result.exitStatus =
         command.kind == PcCommand::Kind::command ? outcome.errorLevel : outcome.exitCode;
+    if (result.headless && lastEnd != StartEnd::none &&
+        summary.flag == horvil::kIncompleteFinishFlag && !summary.message.empty()) {
+        // The program's own end of an incomplete run clears its screen as it
+        // leaves: the reason it gave stays on standard error.
+        result.errors += "horvil-pc: the run ended Incomplete: " + summary.message + "\n";
+    }
     if (lastEnd == StartEnd::programEnd && lastExitCode == exitcode::commandLine &&
         !shownInTerminal) {
         // The program's own error screen, for the one who reads standard error.
