@@ -267,7 +267,7 @@ ScriptKeyboard::ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
 }
 
 microseconds ScriptKeyboard::RestAfter(microseconds now, bool readClock) const {
-    microseconds rest = kLongestPollRest;
+    microseconds rest = kPollPaceRest;
     if (readClock && nextClockChange_) {
         rest = std::max(nextClockChange_() - now, microseconds::zero());
     }

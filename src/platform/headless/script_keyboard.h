@@ -62,7 +62,7 @@ inline constexpr std::chrono::milliseconds kKeyDelay{50};
 inline constexpr std::chrono::seconds kWaitLimit{120};
 // The rest of a poll that gives no key in a loop paced by its polls (on the
 // host's time).
-inline constexpr std::chrono::milliseconds kLongestPollRest{1};
+inline constexpr std::chrono::milliseconds kPollPaceRest{1};
 
 // A key script that failed. Not a std::exception on purpose: the system's
 // own handling of unexpected failures must never take it for one of its own;
