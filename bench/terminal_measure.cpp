@@ -1,6 +1,7 @@
 // Measures the terminal front end through a pty: the processor time a key
 // wait takes, and the bytes the terminal receives while only clock digits
-// change. Prints the figures; it asserts nothing.
+// change, for a probe that stands for the key reader. Prints the figures; it
+// asserts nothing. (scripts/bench measures the program itself.)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,9 +26,18 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Waits for keys; with `clock`, rewrites eight clock texts on every poll, as
-// the key reader does while the results grid is shown. Key 'r' shows the
-// processor share since the first poll on row 25.
+// A clock that moves on 1193182 / 65536 times a second, as the BIOS's tick
+// count does: the host time from now until it next moves.
+nanoseconds UntilNextTick(steady_clock::time_point start) {
+    constexpr nanoseconds kTick(54'925'494);
+    const nanoseconds since = steady_clock::now() - start;
+    return (since / kTick + 1) * kTick - since;
+}
+
+// Waits for keys; with `clock`, reads a clock and rewrites eight clock texts
+// on every poll, as the key reader does while the results grid is shown, and
+// a poll waits for the next tick of the clock. Key 'r' shows the processor
+// share since the first poll on row 25.
 int WaitForKeys(bool clock) {
     const auto start = steady_clock::now();
     const double startCpu = CpuSeconds();
@@ -61,7 +71,9 @@ int WaitForKeys(bool clock) {
                 buffer.Locate(5 + row, 40);
                 buffer.Print(text, false);
             }
-        });
+        },
+        clock ? term::testing::ProbeClock{[start] { return UntilNextTick(start); }}
+              : term::testing::ProbeClock{});
 }
 
 void Measure(const char* name, bool clock, const char* terminalType) {

@@ -79,6 +79,10 @@ TEST_F(TmuxSmokeTest, AboutBannerComesUp) {
         << pane;
 
     // A key begins the run: the login form replaces the banner's question.
+    // The question shows while its tone still sounds; the program empties
+    // the keyboard buffer when it begins to wait, so a person, who reads the
+    // question first, presses the key after that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(Tmux({"send-keys", "-t", "horvil", "Enter"}).exitCode(), 0);
     bool login = false;
     const auto loginDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

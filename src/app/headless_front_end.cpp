@@ -13,7 +13,8 @@ HeadlessFrontEnd::HeadlessFrontEnd(sim::Machine& machine, headless::ScriptPlayer
       screenFile_(std::move(screenFile)),
       keyboard_(
           machine.gate(), player, machine.screen(), [&machine] { return machine.clock().Now(); },
-          [&machine](std::chrono::microseconds duration) { machine.clock().Idle(duration); }),
+          [&machine](std::chrono::microseconds duration) { machine.clock().Idle(duration); },
+          [&machine] { return machine.NextClockChange(); }),
       speaker_(
           machine.gate(), tones_, [&machine] { return machine.clock().Now(); },
           [&machine](std::chrono::microseconds duration) { machine.clock().LetPass(duration); }) {}

@@ -28,17 +28,25 @@ TerminalFrontEnd::TerminalFrontEnd(sim::Machine& machine, term::Terminal& termin
     : machine_(machine),
       terminal_(terminal),
       renderer_(terminal, machine.screen()),
-      keyboard_(machine.gate(), renderer_, std::move(onTerminalGone)),
-      speaker_(
-          machine.gate(), SoundChoiceOf(sound),
-          term::SpeakerHooks{
-              [&machine](std::chrono::microseconds duration) { machine.clock().LetPass(duration); },
-              [&machine] { return machine.clock().Now(); },
-              sound.empty() ? std::function<bool(int, int)>(OutcomeToneBell{})
-                            : std::function<bool(int, int)>{},
-              [&terminal] { terminal.Bell(); },
-              [&terminal](std::string_view notice) { terminal.AddNotice(notice); },
-          }) {}
+      keyboard_(machine.gate(), renderer_, std::move(onTerminalGone),
+                [&machine] { return machine.clock().HostTimeUntil(machine.NextClockChange()); }),
+      speaker_(machine.gate(), SoundChoiceOf(sound),
+               term::SpeakerHooks{
+                   .beforeTone = [this] { renderer_.RefreshNow(); },
+                   .letTimePass =
+                       [&machine](std::chrono::microseconds duration) {
+                           machine.clock().LetPass(duration);
+                       },
+                   .machineTime = [&machine] { return machine.clock().Now(); },
+                   .ringsBell = sound.empty() ? std::function<bool(int, int)>(OutcomeToneBell{})
+                                              : std::function<bool(int, int)>{},
+                   .ringBell = [&terminal] { terminal.Bell(); },
+                   .notice = [&terminal](std::string_view notice) { terminal.AddNotice(notice); },
+               }) {}
+
+void TerminalFrontEnd::BeforeWait() {
+    renderer_.RefreshNow();
+}
 
 void TerminalFrontEnd::ProgramStartEnded() {
     renderer_.RefreshNow();

@@ -1,5 +1,8 @@
 // The terminal front end of a machine: the screen shown through curses, the
 // keys read from the terminal, the tones as the sound mode says. The screen
+// is brought up to date before every tone and every wait of the machine, so
+// that it never stands behind what the program has drawn; a poll waits for
+// the machine's next clock change (term_keyboard.h). The screen
 // each program start ends with is the one the terminal keeps when it goes,
 // so a run that restarts the machine leaves the last program start's screen
 // (its final screen), not the DOS screen of the boot that followed it.
@@ -26,6 +29,9 @@ public:
     platform::Keyboard& keyboard() override { return keyboard_; }
     platform::Speaker& speaker() override { return speaker_; }
     void ProgramStartEnded() override;
+    // The screen is shown before the machine stands still (a tone, a wait
+    // for the chip), as before every tone.
+    void BeforeWait() override;
     bool terminalGone() const { return keyboard_.terminalGone(); }
 
 private:

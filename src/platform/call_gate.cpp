@@ -15,6 +15,13 @@ void TickDelivery::Unregister() {
     delivered_ = 0;
 }
 
+std::optional<std::chrono::microseconds> TickDelivery::NextDue() const {
+    if (!handler_) {
+        return std::nullopt;
+    }
+    return start_ + std::chrono::seconds(delivered_ + 1);
+}
+
 void TickDelivery::DeliverDue(std::chrono::microseconds now) {
     if (!handler_ || running_) {
         return;

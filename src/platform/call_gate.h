@@ -6,11 +6,17 @@
 // start's real time since the handler was registered. The handler is never
 // re-entered: calls it makes itself deliver nothing. So a tick always falls
 // between two steps of the program, without threads or locks.
+//
+// The gate also counts the calls that reach the machine's own parts (ports,
+// interrupts, memory), the only ways a program reads the machine's clocks: a
+// keyboard can tell from the count whether the program looked at a clock
+// between two polls, and so whether its wait loop waits for a clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace horvil::platform {
 
@@ -51,6 +57,9 @@ public:
     // Calls the handler once for every whole second due by `now` that has not
     // been delivered, unless the handler is running already.
     void DeliverDue(std::chrono::microseconds now);
+    // When the next tick not yet delivered falls due; nothing without a
+    // handler.
+    std::optional<std::chrono::microseconds> NextDue() const;
 
 private:
     Handler handler_;
@@ -64,15 +73,22 @@ class CallGate {
 public:
     CallGate(RealTime& realTime, TickDelivery& ticks) : realTime_(realTime), ticks_(ticks) {}
     void Enter(CallKind kind) {
+        if (kind == CallKind::portAccess || kind == CallKind::interrupt ||
+            kind == CallKind::memoryAccess) {
+            ++machineCalls_;
+        }
         realTime_.Spend(kind);
         ticks_.DeliverDue(realTime_.Elapsed());
     }
     RealTime& realTime() { return realTime_; }
     TickDelivery& ticks() { return ticks_; }
+    // The calls so far that reached the machine's ports, interrupts or memory.
+    std::uint64_t machineCalls() const { return machineCalls_; }
 
 private:
     RealTime& realTime_;
     TickDelivery& ticks_;
+    std::uint64_t machineCalls_ = 0;
 };
 
 }  // namespace horvil::platform

@@ -40,6 +40,35 @@ TEST(TickDelivery, NothingBeforeRegistrationOrAfterUnregistering) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST(TickDelivery, NextDueIsTheFirstTickNotYetDelivered) {
+    TickDelivery ticks;
+    EXPECT_EQ(ticks.NextDue(), std::nullopt);
+    ticks.Register([] {}, 500ms);
+    EXPECT_EQ(ticks.NextDue(), microseconds(1500ms));
+    ticks.DeliverDue(1499ms);
+    EXPECT_EQ(ticks.NextDue(), microseconds(1500ms));
+    ticks.DeliverDue(3600ms);  // the ticks of 1.5, 2.5 and 3.5 s delivered
+    EXPECT_EQ(ticks.NextDue(), microseconds(4500ms));
+    ticks.Unregister();
+    EXPECT_EQ(ticks.NextDue(), std::nullopt);
+}
+
+TEST(CallGate, CountsTheCallsThatReachTheMachinesClocks) {
+    SteppedTime time;
+    TickDelivery ticks;
+    CallGate gate(time, ticks);
+    for (const CallKind kind : {CallKind::keyboardPoll, CallKind::screenWrite,
+                                CallKind::fileOperation, CallKind::commandRun, CallKind::other}) {
+        gate.Enter(kind);
+    }
+    EXPECT_EQ(gate.machineCalls(), 0U);
+    for (const CallKind kind :
+         {CallKind::portAccess, CallKind::interrupt, CallKind::memoryAccess}) {
+        gate.Enter(kind);
+    }
+    EXPECT_EQ(gate.machineCalls(), 3U);
+}
+
 TEST(CallGate, TicksFallBetweenCallsAndAreNeverReEntered) {
     SteppedTime time;
     time.SetCostOfEveryCall(400ms);

@@ -123,6 +123,7 @@ public:
 
 protected:
     virtual std::optional<KeyPress> DoPoll(KeyRead read) = 0;
+    const CallGate& gate() const { return gate_; }
 
 private:
     std::optional<KeyPress> TakeBreak(std::optional<KeyPress> key);

@@ -254,24 +254,37 @@ void ScriptPlayer::Fail(const Statement* statement, const std::string& problem) 
 }
 
 ScriptKeyboard::ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
-                               const platform::TextBuffer& screen, Clock now, Rest rest)
+                               const platform::TextBuffer& screen, Clock now, Rest rest,
+                               Clock nextClockChange)
     : Keyboard(gate),
       player_(player),
       screen_(screen),
       now_(std::move(now)),
-      rest_(std::move(rest)) {
+      rest_(std::move(rest)),
+      nextClockChange_(std::move(nextClockChange)),
+      machineCallsAtPoll_(gate.machineCalls()) {
     player_.BeginProgramStart();
 }
 
+microseconds ScriptKeyboard::RestAfter(microseconds now, bool readClock) const {
+    microseconds rest = kPollPaceRest;
+    if (readClock && nextClockChange_) {
+        rest = std::max(nextClockChange_() - now, microseconds::zero());
+    }
+    if (const std::optional<microseconds> due = player_.NextDue(); due && *due > now) {
+        rest = std::min(rest, *due - now);
+    }
+    return rest;
+}
+
 std::optional<platform::KeyPress> ScriptKeyboard::DoPoll(platform::KeyRead read) {
+    const std::uint64_t calls = gate().machineCalls();
+    const bool readClock = calls != machineCallsAtPoll_;
+    machineCallsAtPoll_ = calls;
     const microseconds now = now_();
     std::optional<platform::KeyPress> key = player_.Poll(screen_, now, read);
     if (!key && rest_) {
-        microseconds rest = kLongestPollRest;
-        if (const std::optional<microseconds> due = player_.NextDue(); due && *due > now) {
-            rest = std::min(rest, *due - now);
-        }
-        rest_(rest);
+        rest_(RestAfter(now, readClock));
     }
     return key;
 }

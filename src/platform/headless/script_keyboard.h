@@ -30,9 +30,15 @@
 //
 // On the host's time a program's wait loop would spin: a poll that gives no
 // key therefore rests until the script's next due moment (a key's arrival,
-// a wait's end, an expect's limit), but never longer than the poll's price
-// on virtual time, 1 ms of machine time, so that the program still sees its
-// clocks move as often as on virtual time.
+// a wait's end, an expect's limit) or, sooner, until the program can see
+// something new:
+// - after a pass that read a clock (a call to the machine's ports,
+//   interrupts or memory), until the next moment one of the machine's clocks
+//   moves on (`nextClockChange`): the program sees every change of its
+//   clocks, as on virtual time, and sleeps in between;
+// - after a pass that read none, whose loop counts its own polls, or without
+//   `nextClockChange`, 1 ms of machine time, the poll's price on virtual
+//   time.
 #pragma once
 
 #include <array>
@@ -54,8 +60,9 @@ inline constexpr std::chrono::milliseconds kKeyDelay{50};
 // How long an expect (or a program waiting for a key the script no longer
 // has) may wait.
 inline constexpr std::chrono::seconds kWaitLimit{120};
-// The longest rest of a poll that gives no key (on the host's time).
-inline constexpr std::chrono::milliseconds kLongestPollRest{1};
+// The rest of a poll that gives no key in a loop paced by its polls (on the
+// host's time).
+inline constexpr std::chrono::milliseconds kPollPaceRest{1};
 
 // A key script that failed. Not a std::exception on purpose: the system's
 // own handling of unexpected failures must never take it for one of its own;
@@ -149,9 +156,12 @@ public:
 
     // `now` gives the machine's time, which keeps running across program
     // starts; on virtual time each poll costs 1 ms of it. `rest`, given on
-    // the host's time, is called after a poll that gives no key.
+    // the host's time, is called after a poll that gives no key;
+    // `nextClockChange` gives the machine time at which one of the machine's
+    // clocks next moves on.
     ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
-                   const platform::TextBuffer& screen, Clock now, Rest rest = {});
+                   const platform::TextBuffer& screen, Clock now, Rest rest = {},
+                   Clock nextClockChange = {});
 
     // The program start is ending (a program end or a restart).
     void CheckAtProgramEnd() { player_.CheckAtProgramEnd(screen_, now_()); }
@@ -160,10 +170,15 @@ protected:
     std::optional<platform::KeyPress> DoPoll(platform::KeyRead read) override;
 
 private:
+    // The rest after a poll at `now` that gave no key.
+    std::chrono::microseconds RestAfter(std::chrono::microseconds now, bool readClock) const;
+
     ScriptPlayer& player_;
     const platform::TextBuffer& screen_;
     Clock now_;
     Rest rest_;
+    Clock nextClockChange_;
+    std::uint64_t machineCallsAtPoll_ = 0;
 };
 
 }  // namespace horvil::headless

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -437,6 +438,47 @@ TEST(ScriptKeyboardOnHostTime, APollWithoutAKeyRestsUntilTheNextKeyIsDueAtMostAM
     // The script used up: each empty poll rests the whole millisecond.
     rests.clear();
     EXPECT_FALSE(keyboard.Poll(platform::KeyRead::polled));
+    EXPECT_EQ(rests, std::vector<microseconds>{milliseconds{1}});
+}
+
+// A loop that reads a clock between its polls waits for the clock: each
+// empty poll rests until the machine's next clock change (here every 55 ms),
+// or until the next key is due when that comes first. A loop that reads none
+// counts its polls and keeps the millisecond.
+TEST(ScriptKeyboardOnHostTime, AfterAClockReadAPollRestsUntilTheNextClockChange) {
+    SteppedTime time;
+    platform::TickDelivery ticks;
+    platform::CallGate gate{time, ticks};
+    platform::TextBuffer screen(gate);
+    ScriptPlayer player(ParseKeyScript("wait 1\nkey x\n"));
+    std::vector<microseconds> rests;
+    static constexpr microseconds kChange{55'000};
+    ScriptKeyboard keyboard(
+        gate, player, screen, [&time] { return time.Elapsed(); },
+        [&](microseconds rest) {
+            rests.push_back(rest);
+            time.Advance(rest);
+        },
+        [&time] { return (time.Elapsed() / kChange + 1) * kChange; });
+
+    std::optional<KeyPress> key;
+    int polls = 0;
+    while (!key && polls++ < 100) {
+        gate.Enter(platform::CallKind::portAccess);  // the loop reads the chip
+        key = keyboard.Poll(platform::KeyRead::polled);
+    }
+    ASSERT_EQ(key, Char('x'));
+    // 18 rests to the clock changes up to 990 ms, 10 ms to the wait's end at
+    // 1 s, 45 ms to the change at 1045 ms, 5 ms to the key's arrival.
+    std::vector<microseconds> expected(18, kChange);
+    for (const int rest : {10'000, 45'000, 5'000}) {
+        expected.push_back(microseconds{rest});
+    }
+    EXPECT_EQ(rests, expected);
+    EXPECT_EQ(time.Elapsed(), microseconds{1'050'000});
+
+    rests.clear();
+    EXPECT_FALSE(keyboard.Poll(platform::KeyRead::polled));  // no clock read since
     EXPECT_EQ(rests, std::vector<microseconds>{milliseconds{1}});
 }
 

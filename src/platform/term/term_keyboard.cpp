@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -15,7 +16,6 @@ namespace {
 namespace ascii = platform::ascii;
 namespace scan = platform::scan;
 
-constexpr int kWaitMs = 1;
 constexpr int kPollsBetweenReads = 32;
 constexpr int kNul = 0x00;
 constexpr int kLineFeed = 0x0A;
@@ -94,9 +94,28 @@ std::optional<platform::KeyPress> KeyPressOf(int key, bool isKeyCode) {
 }
 
 TermKeyboard::TermKeyboard(platform::CallGate& gate, Renderer& renderer,
-                           std::function<void()> onTerminalGone)
-    : Keyboard(gate), renderer_(renderer), onTerminalGone_(std::move(onTerminalGone)) {
+                           std::function<void()> onTerminalGone, UntilClockChange untilClockChange)
+    : Keyboard(gate),
+      renderer_(renderer),
+      onTerminalGone_(std::move(onTerminalGone)),
+      untilClockChange_(std::move(untilClockChange)),
+      machineCallsAtPoll_(gate.machineCalls()) {
     nodelay(stdscr, TRUE);
+}
+
+bool TermKeyboard::ReadClockSincePoll() {
+    const std::uint64_t calls = gate().machineCalls();
+    const bool read = calls != machineCallsAtPoll_;
+    machineCallsAtPoll_ = calls;
+    return read;
+}
+
+std::chrono::nanoseconds TermKeyboard::WaitTime(bool readClock) const {
+    if (!readClock || !untilClockChange_) {
+        return kPollPace;
+    }
+    return std::clamp(untilClockChange_(), std::chrono::nanoseconds::zero(),
+                      std::chrono::nanoseconds(kLongestWait));
 }
 
 TermKeyboard::Read TermKeyboard::ReadWaiting() {
@@ -126,9 +145,10 @@ void TermKeyboard::NoteFailure() {
 // A person is at the terminal: every read is the same to it.
 std::optional<platform::KeyPress> TermKeyboard::DoPoll(platform::KeyRead /*read*/) {
     if (gone_) {
-        poll(nullptr, 0, kWaitMs);
+        poll(nullptr, 0, static_cast<int>(kPollPace.count()));
         return std::nullopt;
     }
+    const bool readClock = ReadClockSincePoll();
     renderer_.RefreshNow();
     // Curses may hold keys it has read already; it has none after a read
     // that found nothing. Now and then it is asked all the same, for a resize
@@ -142,7 +162,11 @@ std::optional<platform::KeyPress> TermKeyboard::DoPoll(platform::KeyRead /*read*
         mayHoldKeys_ = false;
     }
     pollfd input{fileno(stdin), POLLIN, 0};
-    const int ready = poll(&input, 1, kWaitMs);
+    const std::chrono::nanoseconds wait = WaitTime(readClock);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((wait - seconds).count())};
+    const int ready = ppoll(&input, 1, &timeout, nullptr);
     if (ready < 0) {
         // A signal came (a resize, say): curses has something to report.
         mayHoldKeys_ = true;

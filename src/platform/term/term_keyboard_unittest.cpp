@@ -127,6 +127,29 @@ TEST(TermKeyboardTest, EscapeArrivesWithinAFractionOfASecond) {
     EXPECT_LT(std::chrono::steady_clock::now() - typed, std::chrono::milliseconds(500));
 }
 
+// A program that reads a clock between its polls waits for the next clock
+// change, here far off (the wait stops at kLongestWait, 250 ms); a key ends
+// the wait as it comes.
+TEST(TermKeyboardTest, AKeyEndsAWaitForTheNextClockChangeAtOnce) {
+    PtySession session(25, 80, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}, [] {
+        int count = 0;
+        return testing::RunProbe([](platform::TextBuffer&) {},
+                                 [&count](platform::TextBuffer& buffer, KeyPress key) {
+                                     buffer.Locate(1, 1);
+                                     buffer.Print(Shown(++count, key), false);
+                                     return true;
+                                 },
+                                 [](platform::TextBuffer&) {}, testing::ProbeClock{[] {
+                                     return std::chrono::nanoseconds(std::chrono::seconds(10));
+                                 }});
+    });
+    session.PumpUntilQuiet(std::chrono::milliseconds(300));
+    const auto typed = std::chrono::steady_clock::now();
+    session.TypeCharacter(U'a');
+    ASSERT_TRUE(session.PumpUntil([&] { return session.RowText(0) == "1 61 00"; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, TermKeyboard::kLongestWait);
+}
+
 TEST(TermKeyboardTest, TerminalThatHangsUpIsReportedAndEndsTheWait) {
     // The hang-up signal is ignored, so only the keyboard can notice.
     PtySession session(25, 80, {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}, [] {

@@ -102,6 +102,9 @@ void TermSpeaker::FallBack(std::string_view why) {
 
 void TermSpeaker::DoPlay(int frequencyHz, int ticks) {
     const std::chrono::microseconds duration = platform::DurationOfTicks(ticks);
+    if (hooks_.beforeTone) {
+        hooks_.beforeTone();
+    }
     switch (mode_) {
         case SoundMode::none:
             break;

@@ -35,6 +35,8 @@ std::optional<SoundChoice> ParseSoundChoice(std::string_view text);
 double PlayedFrequency(int frequencyHz);
 // What the speaker needs of its caller.
 struct SpeakerHooks {
+    // Runs as each tone begins, before it sounds (the screen is shown first).
+    std::function<void()> beforeTone;
     // Lets machine time pass by the length of a tone.
     std::function<void(std::chrono::microseconds)> letTimePass;
     // The machine time now: where a tone starts in the WAV file.

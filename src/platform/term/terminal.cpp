@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/term/glyphs.h"
 #include "platform/term/kept_screen.h"
@@ -31,6 +32,54 @@ std::string CapabilityText(const char* name) {
         return {};
     }
     return text;
+}
+
+// The terminal's sequences for attributes and colours.
+KeptScreenSequences TerminalSequences() {
+    KeptScreenSequences sequences;
+    sequences.foreground = [setForeground = CapabilityText("setaf")](int colour) -> std::string {
+        return setForeground.empty() ? std::string() : tiparm(setForeground.c_str(), colour);
+    };
+    sequences.background = [setBackground = CapabilityText("setab")](int colour) -> std::string {
+        return setBackground.empty() ? std::string() : tiparm(setBackground.c_str(), colour);
+    };
+    sequences.bold = CapabilityText("bold");
+    sequences.reverse = CapabilityText("rev");
+    sequences.reset = CapabilityText("sgr0");
+    return sequences;
+}
+
+// Whether the cells can be written without curses' screen update: UTF-8
+// characters, a cursor address, a reset, attributes that stay while the
+// cursor moves, and no wrap before the character after the last column.
+bool WritesCellsItself(bool unicode) {
+    return unicode && !CapabilityText("cup").empty() && !CapabilityText("sgr0").empty() &&
+           tigetflag("msgr") > 0 && tigetflag("xenl") > 0;
+}
+
+// A sequence with one parameter, or nothing when the terminal has none.
+std::function<std::string(int)> OneParameter(const char* name) {
+    std::string text = CapabilityText(name);
+    if (text.empty()) {
+        return {};
+    }
+    return [text](int value) -> std::string { return tiparm(text.c_str(), value); };
+}
+
+CellWriter CursesCellWriter(ColourDepth depth) {
+    CellWriterOutput output;
+    output.write = [](std::string_view bytes) { putp(std::string(bytes).c_str()); };
+    output.home = [] { mvcur(-1, -1, 0, 0); };
+    output.sequences = TerminalSequences();
+    output.cursor.address = [address = CapabilityText("cup")](int row, int column) -> std::string {
+        return tiparm(address.c_str(), row, column);
+    };
+    output.cursor.row = OneParameter("vpa");
+    output.cursor.column = OneParameter("hpa");
+    output.cursor.up = CapabilityText("cuu1");
+    output.cursor.right = CapabilityText("cuf1");
+    output.cursor.left = CapabilityText("cub1");
+    return CellWriter(std::move(output), depth, COLS);
 }
 
 ColourDepth StartColours(bool noColour) {
@@ -92,6 +141,9 @@ TerminalStart Terminal::Start(const TerminalSettings& settings, EndingSignals en
     const bool unicode = LocaleIsUtf8();
     std::unique_ptr<Terminal> terminal(
         new Terminal(cursesScreen, depth, unicode, settings.noColour));
+    if (WritesCellsItself(unicode)) {
+        terminal->writer_.emplace(CursesCellWriter(depth));
+    }
     if (!unicode) {
         terminal->AddNotice(
             "The locale is not UTF-8, so box characters are drawn approximately; set a UTF-8 "
@@ -104,6 +156,9 @@ Terminal::Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode, bool
     : screen_(cursesScreen), depth_(depth), unicode_(unicode), plain_(plain) {}
 
 Terminal::~Terminal() {
+    if (writer_) {
+        SettleForCurses();
+    }
     endwin();
     // After curses has left its screen, while the terminal's description is
     // still at hand.
@@ -122,7 +177,15 @@ int Terminal::columns() const {
     return COLS;
 }
 
+void Terminal::SettleForCurses() {
+    writer_->Settle(CellLook{});
+}
+
 void Terminal::DrawCell(int row, int column, platform::Cell cell) {
+    if (writer_) {
+        writer_->Put(row, column, cell);
+        return;
+    }
     const CellLook look = LookOf(cell.attribute, depth_);
     const attr_t attributes =
         (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
@@ -144,15 +207,36 @@ void Terminal::DrawCell(int row, int column, platform::Cell cell) {
 void Terminal::Erase() {
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
+    if (writer_) {
+        // Curses clears the terminal at once; the cells come after it.
+        SettleForCurses();
+        clearok(stdscr, TRUE);
+        wrefresh(stdscr);
+        writer_->SetColumns(COLS);
+    }
 }
 
 void Terminal::DrawText(int row, int column, std::string_view text) {
+    if (writer_) {
+        SettleForCurses();
+    }
     wattrset(stdscr, A_NORMAL);
     mvwaddnstr(stdscr, row, column, text.data(), static_cast<int>(text.size()));
 }
 
 void Terminal::Refresh() {
-    wrefresh(stdscr);
+    if (!writer_) {
+        wrefresh(stdscr);
+        return;
+    }
+    if (is_wintouched(stdscr)) {
+        wrefresh(stdscr);
+        writer_->Forget();
+        return;
+    }
+    // Nothing of curses' own to show: what the writer has put into the
+    // output goes out.
+    std::fflush(stdout);
 }
 
 void Terminal::Bell() {
@@ -174,18 +258,7 @@ void Terminal::WriteKeptScreen() {
     if (!kept_) {
         return;
     }
-    const std::string setForeground = CapabilityText("setaf");
-    const std::string setBackground = CapabilityText("setab");
-    KeptScreenSequences sequences;
-    sequences.foreground = [&setForeground](int colour) -> std::string {
-        return setForeground.empty() ? std::string() : tiparm(setForeground.c_str(), colour);
-    };
-    sequences.background = [&setBackground](int colour) -> std::string {
-        return setBackground.empty() ? std::string() : tiparm(setBackground.c_str(), colour);
-    };
-    sequences.bold = CapabilityText("bold");
-    sequences.reverse = CapabilityText("rev");
-    sequences.reset = CapabilityText("sgr0");
+    const KeptScreenSequences sequences = TerminalSequences();
     KeptScreenLook look;
     // A terminal without colour sequences gets plain text, as NO_COLOR asks.
     look.plain = plain_ || sequences.reset.empty();

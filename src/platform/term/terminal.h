@@ -5,6 +5,14 @@
 // way, the screen it was asked to keep is written into the terminal's normal
 // screen after curses has left (see kept_screen.h).
 //
+// On a UTF-8 terminal that keeps its attributes while the cursor moves and
+// does not wrap before the next character, the cells are written by a
+// `CellWriter` through curses' cursor movement and the terminal's own
+// sequences, without curses' screen update, which puts the attributes back
+// to normal after every refresh: on a terminal of 8 colours the bold of the
+// clock's bright yellow would be switched on and off for every digit.
+// Curses still clears the screen and shows the size request.
+//
 // Only one terminal exists at a time; curses itself is process-wide.
 #pragma once
 
@@ -16,6 +24,7 @@
 
 #include "platform/result.h"
 #include "platform/screen.h"
+#include "platform/term/cell_writer.h"
 #include "platform/term/colour_map.h"
 #include "platform/term/terminal_restore.h"
 #include "platform/text_buffer.h"
@@ -76,6 +85,9 @@ private:
     using Cells = std::array<platform::Cell, platform::kScreenRows * platform::kScreenColumns>;
     Terminal(::screen* cursesScreen, ColourDepth depth, bool unicode, bool plain);
     void WriteKeptScreen();
+    // Before curses writes itself: the writer's attributes and cursor put
+    // where curses believes them.
+    void SettleForCurses();
 
     ::screen* screen_;
     ColourDepth depth_;
@@ -83,6 +95,7 @@ private:
     bool plain_;  // NO_COLOR: the kept screen is plain text
     std::vector<std::string> notices_;
     std::optional<Cells> kept_;
+    std::optional<CellWriter> writer_;
 };
 
 }  // namespace horvil::term

@@ -25,11 +25,19 @@ struct ProbeMachine {
     platform::TextBuffer buffer{gate.gate};
 };
 
+// A probe that waits for a clock, as the system's wait loops do: before each
+// idle pass it makes a call to the machine (it reads its clock), and a poll
+// waits until `untilClockChange`.
+struct ProbeClock {
+    TermKeyboard::UntilClockChange untilClockChange;
+};
+
 // `paint` fills the buffer before the terminal starts; `onKey` sees every key
 // and returns false to end; `idle` runs on every poll that found no key.
 inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
                     const std::function<bool(platform::TextBuffer&, platform::KeyPress)>& onKey,
-                    const std::function<void(platform::TextBuffer&)>& idle = {}) {
+                    const std::function<void(platform::TextBuffer&)>& idle = {},
+                    const ProbeClock& clock = {}) {
     ProbeMachine machine;
     paint(machine.buffer);
     TerminalStart start = Terminal::Start(ReadTerminalSettings());
@@ -38,7 +46,7 @@ inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
         return kProbeNoTerminal;
     }
     Renderer renderer(*start.value(), machine.buffer);
-    TermKeyboard keyboard(machine.gate.gate, renderer);
+    TermKeyboard keyboard(machine.gate.gate, renderer, {}, clock.untilClockChange);
     for (;;) {
         const std::optional<platform::KeyPress> key = keyboard.Poll();
         if (keyboard.terminalGone()) {
@@ -49,6 +57,9 @@ inline int RunProbe(const std::function<void(platform::TextBuffer&)>& paint,
                 return kProbeDone;
             }
         } else if (idle) {
+            if (clock.untilClockChange) {
+                machine.gate.gate.Enter(platform::CallKind::portAccess);
+            }
             idle(machine.buffer);
         }
         renderer.Update();

@@ -199,6 +199,9 @@ public:
         return std::exchange(captured_, {});
     }
     int bells() const { return bells_; }
+    // The emulated screen's rows, as RowText gives them, when the first bell
+    // rang; empty before it has.
+    const std::vector<std::string>& screenAtFirstBell() const { return screenAtFirstBell_; }
     pid_t pid() const { return pid_; }
 
 private:
@@ -211,7 +214,12 @@ private:
         static_cast<PtySession*>(user)->WriteAll(bytes, length);
     }
     static int CountBell(void* user) {
-        ++static_cast<PtySession*>(user)->bells_;
+        auto* session = static_cast<PtySession*>(user);
+        if (session->bells_++ == 0) {
+            for (int row = 0; row < session->rows_; ++row) {
+                session->screenAtFirstBell_.push_back(session->RowText(row));
+            }
+        }
         return 1;
     }
     void WriteAll(const char* bytes, std::size_t length) {
@@ -256,6 +264,7 @@ private:
     bool capturing_ = false;
     std::string captured_;
     int bells_ = 0;
+    std::vector<std::string> screenAtFirstBell_;
 };
 
 // The settings of a terminal that matter for putting it back, compared.

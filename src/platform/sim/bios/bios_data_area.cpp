@@ -30,6 +30,25 @@ std::int64_t TicksIn(MachineTime span) {
     return static_cast<std::int64_t>(periods / static_cast<std::uint64_t>(kTimerPeriodsPerTick));
 }
 
+MachineTime SpanOfTicks(std::int64_t ticks) {
+    // The first microsecond at which ticks x 65536 periods have passed.
+    constexpr std::int64_t kPeriodsPerSecond = kTimerInputHz;
+    const std::int64_t periods = ticks * kTimerPeriodsPerTick;
+    return MachineTime((periods * kMicrosecondsPerSecond + kPeriodsPerSecond - 1) /
+                       kPeriodsPerSecond);
+}
+
+MachineTime BiosDataArea::NextTickAfter(MachineTime now) const {
+    // 65536 seconds hold 1193182 ticks exactly: the ticks within the last
+    // such cycle since the anchor stand for all of them.
+    constexpr MachineTime kCycle = std::chrono::seconds(kTimerPeriodsPerTick);
+    const MachineTime since = SaturatingSubtract(now, state_.tickAnchor);
+    const MachineTime cycles =
+        since < MachineTime::zero() ? MachineTime::zero() : since - since % kCycle;
+    const MachineTime next = SpanOfTicks(TicksIn(since - cycles) + 1);
+    return SaturatingAdd(SaturatingAdd(state_.tickAnchor, cycles), next);
+}
+
 void BiosDataArea::AdvanceTo(MachineTime now) {
     const std::int64_t total = Ticks(now);
     if (total < kBiosTicksPerDay) {

@@ -30,6 +30,9 @@ inline constexpr std::int64_t kTimerPeriodsPerTick = 65536;
 
 // Whole ticks in a span of machine time (not negative).
 std::int64_t TicksIn(MachineTime span);
+// The shortest span of machine time that holds `ticks` whole ticks
+// (0 <= ticks <= 1193182, the ticks of 65536 seconds).
+MachineTime SpanOfTicks(std::int64_t ticks);
 
 // Everything the area holds, to save and restore it.
 struct BiosDataState {
@@ -51,6 +54,8 @@ public:
     void AdvanceTo(MachineTime now);
 
     std::uint32_t TickCount(MachineTime now);
+    // The first machine time after `now` at which the tick count moves on.
+    MachineTime NextTickAfter(MachineTime now) const;
     void SetTickCount(std::uint32_t count, MachineTime now);
     // Makes the tick count `count` at machine time `at` (which may lie in the
     // past), counting no midnight before it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace horvil::sim {
 namespace {
 
@@ -34,6 +36,25 @@ INSTANTIATE_TEST_SUITE_P(
                       // longest span there is: still no overflow.
                       TicksCase{kLatestMachineTime, 83962718915393},
                       TicksCase{MachineTime::max(), 167925437830786}));
+
+// The tick count moves on at the moment NextTickAfter names, not a
+// microsecond before, wherever `now` and the anchor stand (spans past the
+// 65536-second cycle of the timer clock and before the anchor included).
+TEST(BiosDataArea, NextTickAfterIsTheMomentTheCountMovesOn) {
+    const MachineTime anchor = kStart + microseconds(12'345);
+    const BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 7, .tickAnchor = anchor});
+    for (const MachineTime since : std::initializer_list<MachineTime>{
+             microseconds(-40'000), microseconds(0), microseconds(54'925), microseconds(54'926),
+             microseconds(999'999), seconds(65536) - microseconds(1), seconds(65536),
+             seconds(3 * 65536) + microseconds(777),
+             seconds(200 * kSecondsPerDay) + microseconds(3)}) {
+        const MachineTime now = anchor + since;
+        const MachineTime next = data.NextTickAfter(now);
+        ASSERT_GT(next, now) << since.count();
+        EXPECT_EQ(TicksIn(next - anchor), TicksIn(since) + 1) << since.count();
+        EXPECT_EQ(TicksIn(next - microseconds(1) - anchor), TicksIn(since)) << since.count();
+    }
+}
 
 TEST(BiosDataArea, EachMidnightOfTheTickCountRaisesTheMidnightCount) {
     BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});

@@ -326,6 +326,20 @@ void RtcChip::CountSeconds(std::int64_t seconds) {
     r[kYearRegister] = format.Encode(counted.year);
 }
 
+MachineTime RtcChip::NextChangeAfter(MachineTime now) const {
+    if (!Running()) {
+        return MachineTime::max();
+    }
+    const MachineTime since = SaturatingSubtract(now, state_.lastUpdate);
+    // The updates made by `now` are whole seconds after the last one counted.
+    const MachineTime made =
+        since < MachineTime::zero() ? MachineTime::zero() : since - since % kRtcUpdateInterval;
+    const MachineTime update =
+        SaturatingAdd(SaturatingAdd(state_.lastUpdate, made), kRtcUpdateInterval);
+    const MachineTime rise = update - kRtcUpdateInProgressTime;
+    return rise > now ? rise : update;
+}
+
 bool RtcChip::UpdateInProgress(MachineTime now) {
     AdvanceTo(now);
     return UpdateUnderway(now);

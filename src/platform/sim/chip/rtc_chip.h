@@ -102,6 +102,10 @@ public:
     bool UpdateInProgress(MachineTime now);
     // Machine time of the next update.
     MachineTime NextUpdate() const { return SaturatingAdd(state_.lastUpdate, kRtcUpdateInterval); }
+    // The first machine time after `now` at which what a program reads of the
+    // clock can change: the update-in-progress bit rising before an update, or
+    // the update itself; MachineTime::max() while the divider stands.
+    MachineTime NextChangeAfter(MachineTime now) const;
 
     const RtcChipState& State() const { return state_; }
     CenturyAt99To00 centuryAt99To00() const { return centuryAt99To00_; }

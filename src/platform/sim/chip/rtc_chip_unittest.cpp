@@ -198,6 +198,32 @@ TEST(ChipUpdate, TheSetBitHoldsTheRegistersWhileThePhaseRunsOn) {
     EXPECT_EQ(chip.Read(kSecondsRegister, kStart + seconds(4)), 0x31);
 }
 
+// What a program reads of the chip changes when the update-in-progress bit
+// rises, 2228 us before an update, and at the update; never in between.
+TEST(ChipUpdate, NextChangeIsTheRiseOfTheUpdateBitOrTheUpdate) {
+    const RtcChip chip(CenturyAt99To00::untouched, FreshRtcChipState(kStart));
+    struct ChangeCase {
+        MachineTime since;  // since the last update
+        MachineTime next;   // since the last update
+    };
+    constexpr MachineTime kRise = seconds(1) - kRtcUpdateInProgressTime;
+    for (const ChangeCase& c :
+         {ChangeCase{microseconds(0), kRise}, ChangeCase{milliseconds(500), kRise},
+          ChangeCase{kRise - microseconds(1), kRise}, ChangeCase{kRise, seconds(1)},
+          ChangeCase{seconds(1) - microseconds(1), seconds(1)},
+          // Updates not counted yet: the phase runs on.
+          ChangeCase{seconds(41) + milliseconds(3), seconds(42) - kRtcUpdateInProgressTime},
+          ChangeCase{seconds(42) - microseconds(5), seconds(42)}}) {
+        EXPECT_EQ(chip.NextChangeAfter(kStart + c.since), kStart + c.next) << c.since.count();
+    }
+}
+
+TEST(ChipUpdate, AStoppedDividerChangesNothing) {
+    RtcChip chip(CenturyAt99To00::untouched, FreshRtcChipState(kStart));
+    chip.Write(kStatusA, 0x76, kStart + milliseconds(100));
+    EXPECT_EQ(chip.NextChangeAfter(kStart + seconds(5)), MachineTime::max());
+}
+
 TEST(ChipRegisters, StatusRegistersKeepTheirReadOnlyBits) {
     RtcChip chip(CenturyAt99To00::untouched, FreshRtcChipState(kStart));
     EXPECT_EQ(chip.Read(kStatusD, kStart), kValidRamBit);

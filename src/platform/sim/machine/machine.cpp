@@ -191,6 +191,7 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
         return printer_.Close() && sent;
     });
     files_.SetConsoleSink([this](std::string_view bytes) { screen_.Print(bytes, false); });
+    clock_->SetBeforeWait([this] { frontEnd_->BeforeWait(); });
     InstallServiceVectors(memory_);
     if (rom) {
         romBios_ = std::make_unique<RomBiosClock>(std::move(rom), romVariables, memory_, ports_,
@@ -199,6 +200,8 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
 }
 
 Machine::~Machine() {
+    // The front end goes before the clock.
+    clock_->SetBeforeWait({});
     // The state of a machine that was used is saved however the command ends.
     // Every command saves before it ends and reports a failure itself; this
     // save only adds the moment of the end, and when it fails the file keeps
@@ -490,6 +493,19 @@ platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewM
         return undo(saved.error());
     }
     return {};
+}
+
+MachineTime Machine::NextClockChange() const {
+    const MachineTime now = clock_->Now();
+    MachineTime next = std::min(biosData_.NextTickAfter(now), chip_.NextChangeAfter(now));
+    // A tick overdue (its handler is running) is no moment to wait for.
+    if (const std::optional<MachineTime> tick = ticks_.NextDue()) {
+        const MachineTime due = SaturatingAdd(programTime_.start(), *tick);
+        if (due > now) {
+            next = std::min(next, due);
+        }
+    }
+    return next;
 }
 
 }  // namespace horvil::sim

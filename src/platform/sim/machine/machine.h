@@ -47,6 +47,9 @@ public:
     // A program start ended or the machine is restarting; may throw the
     // front end's own failure (a key script that failed).
     virtual void ProgramStartEnded() {}
+    // The machine is about to stand still for a while (a tone, a wait for
+    // the chip): what it shows must be seen meanwhile.
+    virtual void BeforeWait() {}
 };
 
 // The marker file that stands for the Horvil program on a simulated drive.
@@ -109,6 +112,12 @@ public:
     // Saves the running state into machine.toml; on a failure the file keeps
     // the state saved before.
     platform::TextStatus Save();
+
+    // The first machine time after now at which a clock that a program
+    // reads can move on: the BIOS's next timer tick (DOS's time of day
+    // follows it), the chip's next update or the rise of its
+    // update-in-progress bit, or the program start's next timer tick.
+    MachineTime NextClockChange() const;
 
     // The services of a program start that is not a program (show, tests).
     platform::Pc& pc() { return *basePc_; }

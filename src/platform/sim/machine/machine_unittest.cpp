@@ -359,6 +359,27 @@ TEST(MachineStateTest, ChipRunsOnByAWarmBootBetweenTwoOpens) {
     EXPECT_EQ(machine->clock().Now() - machine->chip().State().lastUpdate, phase);
 }
 
+// A wait for the machine's clocks ends at the first moment one of them can
+// move on: the BIOS's tick, the chip's next change, or a program tick due
+// sooner; a program tick overdue (its handler is running) is passed over.
+TEST(MachineClockChangeTest, TheNextChangeIsTheEarliestOfTheBiosTheChipAndTheProgramTick) {
+    TemporaryFolder scratch("horvil-machine");
+    auto machine = MakeAndOpen(scratch.path() / "pc", "repairs-on-restart");
+    ASSERT_NE(machine, nullptr);
+    const MachineTime now = machine->clock().Now();
+    const MachineTime parts =
+        std::min(machine->biosData().NextTickAfter(now), machine->chip().NextChangeAfter(now));
+    ASSERT_GT(parts, now);
+    EXPECT_EQ(machine->NextClockChange(), parts);
+
+    platform::TickDelivery& ticks = machine->gate().ticks();
+    const std::chrono::microseconds elapsed = machine->gate().realTime().Elapsed();
+    ticks.Register([] {}, elapsed - std::chrono::seconds(1) + std::chrono::microseconds(10));
+    EXPECT_EQ(machine->NextClockChange(), now + std::chrono::microseconds(10));
+    ticks.Register([] {}, elapsed - std::chrono::seconds(5));
+    EXPECT_EQ(machine->NextClockChange(), parts);
+}
+
 TEST(MachineStateTest, ThePeriodicFlagsTimeIsKeptAndAnOlderFileStillLoads) {
     TemporaryFolder scratch("horvil-machine");
     const fs::path directory = scratch.path() / "pc";

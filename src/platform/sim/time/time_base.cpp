@@ -106,7 +106,23 @@ MachineTime HostTimeBase::Now() const {
     return SaturatingAdd(start_, microseconds(machineElapsed));
 }
 
+std::chrono::nanoseconds HostTimeBase::HostTimeUntil(MachineTime when) const {
+    const MachineTime left = SaturatingSubtract(when, Now());
+    if (left <= MachineTime::zero()) {
+        return std::chrono::nanoseconds::zero();
+    }
+    return std::chrono::nanoseconds(
+        SaturatedCount(std::ceil(static_cast<double>(left.count()) * 1000.0 / speed_)));
+}
+
 void HostTimeBase::LetPass(MachineTime duration) {
+    if (duration > MachineTime::zero()) {
+        BeforeWait();
+    }
+    SleepFor(duration);
+}
+
+void HostTimeBase::SleepFor(MachineTime duration) {
     const MachineTime deadline = SaturatingAdd(Now(), duration);
     // The host moment at which the machine reaches the deadline, rounded up;
     // a rounding error in the scale costs another nanosecond per round. A

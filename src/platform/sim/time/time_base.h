@@ -70,6 +70,23 @@ public:
     // with so that the chip can run on by the host time that passes until
     // the machine is opened again.
     virtual std::chrono::system_clock::time_point CalendarNow() const = 0;
+    // The host time from now until machine time `when`: how long a wait for
+    // it lasts. Zero once it has come, and always on virtual time.
+    virtual std::chrono::nanoseconds HostTimeUntil(MachineTime when) const = 0;
+
+    // `hook` runs before LetPass stands still on the host (a front end
+    // shows its screen first); Idle, a keyboard's own rest, does not run it.
+    void SetBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
+
+protected:
+    void BeforeWait() const {
+        if (beforeWait_) {
+            beforeWait_();
+        }
+    }
+
+private:
+    std::function<void()> beforeWait_;
 };
 
 // The host's clocks as the time bases see them; tests replace them.
@@ -110,6 +127,9 @@ public:
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }
+    std::chrono::nanoseconds HostTimeUntil(MachineTime) const override {
+        return std::chrono::nanoseconds::zero();
+    }
 
 private:
     HostClock host_;
@@ -128,13 +148,17 @@ public:
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind) override {}
     void Compute(MachineTime) override {}
-    void Idle(MachineTime duration) override { LetPass(duration); }
+    void Idle(MachineTime duration) override { SleepFor(duration); }
     std::chrono::system_clock::time_point CalendarNow() const override {
         return host_.calendarNow();
     }
+    // Rounded up to the nanosecond, so that a wait of it never ends early.
+    std::chrono::nanoseconds HostTimeUntil(MachineTime when) const override;
     double speed() const { return speed_; }
 
 private:
+    void SleepFor(MachineTime duration);
+
     HostClock host_;
     HostClock::TimePoint hostStart_;
     MachineTime start_;

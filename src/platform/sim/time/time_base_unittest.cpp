@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace horvil::sim {
 namespace {
@@ -130,6 +131,35 @@ TEST(HostTime, LetPassSleepsToTheDeadlineInHostTime) {
     host.now += microseconds(1);
     time.LetPass(milliseconds(1));
     EXPECT_EQ(time.Now(), seconds(1000) + milliseconds(11) + microseconds(4));
+}
+
+// A front end shows its screen before the machine stands still: the hook
+// runs before LetPass sleeps, and not for a keyboard's own rest (Idle).
+TEST(HostTime, LetPassRunsTheBeforeWaitHookBeforeItSleeps) {
+    FakeHost host;
+    HostTimeBase time(seconds(1000), 1.0, host.Clock());
+    std::vector<int> sleepsAtHook;
+    time.SetBeforeWait([&] { sleepsAtHook.push_back(host.sleeps); });
+    time.LetPass(milliseconds(3));
+    time.Idle(milliseconds(3));
+    time.LetPass(MachineTime::zero());
+    time.LetPass(milliseconds(1));
+    EXPECT_EQ(sleepsAtHook, (std::vector<int>{0, 2}));
+    EXPECT_EQ(host.sleeps, 3);
+}
+
+TEST(HostTime, HostTimeUntilAMachineTimeIsItsDistanceOverTheSpeed) {
+    FakeHost host;
+    HostTimeBase time(seconds(1000), 4.0, host.Clock());
+    EXPECT_EQ(time.HostTimeUntil(seconds(1000) + milliseconds(10)), microseconds(2500));
+    // Rounded up: a wait of it never ends before the machine time has come.
+    EXPECT_EQ(time.HostTimeUntil(seconds(1000) + microseconds(1)), std::chrono::nanoseconds(250));
+    HostTimeBase third(seconds(0), 3.0, host.Clock());
+    EXPECT_EQ(third.HostTimeUntil(microseconds(1)), std::chrono::nanoseconds(334));
+    EXPECT_EQ(time.HostTimeUntil(seconds(999)), std::chrono::nanoseconds::zero());
+    EXPECT_GT(time.HostTimeUntil(MachineTime::max()), std::chrono::hours(24 * 365));
+    VirtualTimeBase virtualTime(seconds(0));
+    EXPECT_EQ(virtualTime.HostTimeUntil(seconds(5)), std::chrono::nanoseconds::zero());
 }
 
 TEST(HostTime, ASpeedOfZeroOrBelowIsOne) {
