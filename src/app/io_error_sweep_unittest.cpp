@@ -919,9 +919,19 @@ void SweepIoErrors(const SweepRun& kind) {
     std::cout << "; " << distinct.size() << " different states, each given both next starts ("
               << counts.nextStarts << "); cases passed " << counts.passed << ", known "
               << counts.known << ", failed " << counts.failed << "\n";
+    // A reason no case of this kind of run matched, once; an entry of
+    // another kind of run cannot match here.
+    std::set<std::string_view> reasonsMatched;
     for (std::size_t i = 0; i < std::size(kKnownFaults); ++i) {
-        if (!matched[i]) {
-            std::cout << "  no case of the known fault: " << kKnownFaults[i].reason << "\n";
+        if (matched[i]) {
+            reasonsMatched.insert(kKnownFaults[i].reason);
+        }
+    }
+    std::set<std::string_view> reasonsTold;
+    for (const KnownFault& entry : kKnownFaults) {
+        if ((entry.run.empty() || entry.run == kind.name) &&
+            reasonsMatched.count(entry.reason) == 0 && reasonsTold.insert(entry.reason).second) {
+            std::cout << "  no case of the known fault: " << entry.reason << "\n";
         }
     }
 }
