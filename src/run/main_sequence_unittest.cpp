@@ -724,11 +724,32 @@ TEST_P(FailedWriteBeforeTheRestart, EndsTheRunWithTheMachinePutBack) {
     EXPECT_FALSE(restartProgramRun);
     EXPECT_TRUE(ShownAtACommand(std::string("Error : Unexpected failure: ") + c.failure))
         << (commandsRun.empty() ? std::string() : commandsRun.front().second);
+    // After the Date and Time commands the last screen still names it.
+    EXPECT_NE(
+        fake.screen.ScreenText().find(std::string("Error : Unexpected failure: ") + c.failure),
+        std::string::npos)
+        << fake.screen.ScreenText();
     fake.files.faultHook = nullptr;
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
     EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"))
         << "a transfer file left would make every later start skip the tests";
+}
+
+// The extra restart's program that comes back (DOS could not read it) made
+// no restart: the run does not go on to test as if it had, it ends as a
+// failure naming the program, with the machine's own Autoexec.bat back.
+TEST_F(MainSequence, AnExtraRestartWhoseProgramComesBackEndsTheRunNamingIt) {
+    fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
+    EXPECT_EQ(Start("/CLX"), 1);
+    EXPECT_FALSE(StatusSeen("Ready to do the century setting tests"));
+    EXPECT_NE(fake.screen.ScreenText().find(
+                  "Error : Unexpected failure: cannot run C:\\Y2K\\~Y2KBoot.Com"),
+              std::string::npos)
+        << fake.screen.ScreenText();
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
+    EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"));
 }
 
 // A disk with room for the transfer file but not for the generated

@@ -55,9 +55,9 @@ constexpr int kBoxBottom = 19;
 constexpr int kBoxHeadingRow = 13;
 constexpr int kBoxCategoryRow = 15;
 constexpr int kBoxAdviceRow = 17;
+constexpr int kBoxAdviceRow2 = 18;
 // Below the status and prompt boxes of the final screen.
 constexpr int kFailureRow = 25;
-constexpr int kBoxAdviceRow2 = 18;
 
 bool IsEmpty(const std::optional<std::string>& value) {
     return !value || value->empty();
