@@ -651,55 +651,62 @@ private:
     CleanRun clean_;
 };
 
+// The kinds of case the sweep judges.
+enum class CaseKind { faultedRun, sameRunAgain, cleanUpStart };
+
 // Faults the sweep finds that are not this sweep's to mend. A fault line is
 // known when the failed operation begins with `operation` and the line with
-// `fault`; a case whose faults are all known counts as known, not failed.
-// Each entry names its reason and goes once the mend is merged; an entry
-// that no case matched is printed, so that it is seen to be stale.
+// `fault`, in a case of `where` (any when not given) of the kind of run
+// `run` (any when empty); a case whose faults are all known counts as known,
+// not failed. Each entry names its reason and goes once the mend is merged;
+// an entry that no case matched is printed, so that it is seen to be stale.
 struct KnownFault {
     std::string_view operation;
     std::string_view fault;
     std::string_view reason;
+    std::optional<CaseKind> where = std::nullopt;
+    std::string_view run = {};
 };
-constexpr KnownFault kKnownFaults[] = {
-    // Found by this sweep and not mended yet: each is a fault to mend.
-    // A failure between the rollover and the evaluation after the restart
-    // (the generated AUTOEXEC.BAT or the program unreadable, the transfer
-    // file or a marker that cannot be deleted, a backup that cannot be put
-    // back) leaves the clocks in 2000, and no next start sets them back.
-    {"", "the clocks are not at the actual time", "clocks left in 2000 after a failed restart"},
-    // A failed append of the database line, or an unreadable restart program,
-    // ends the run without a word on its last screen.
-    {"AppendRecord ", "the run did not complete and its last screen says nothing",
-     "a failed database append is not told"},
-    {"Read ", "the run did not complete and its last screen says nothing",
-     "an unreadable restart program is not told"},
-    // Not mended yet: a next start after some faulted runs (the transfer
-    // file that could not be deleted, the machine's AUTOEXEC.BAT once
-    // unreadable) ends "File handling has been completed" with exit 0 and no
-    // new database line; and a command file whose existence check fails is
-    // taken for none, so the start shows the quick help and exits 0.
-    {"", "exit 0 for a run that did not complete",
-     "a next start after a faulted run, or a failed look for the command file, exits 0"},
-    // A failure early in the extra restart (the command file, the backup's
-    // rename, the generated file's check) ends the run with exit 1 and the
-    // machine's own AUTOEXEC.BAT in place, but its last screen shows only
-    // "Done".
-    {"", "the run did not complete and its last screen says nothing",
-     "an early failure of the extra restart leaves only Done on the screen"},
+constexpr std::string_view kClocksFault = "the clocks are not at the actual time";
+constexpr std::string_view kNoProgramAfterTheRestart =
+    "the program cannot start after the restart test's restart (the generated AUTOEXEC.BAT "
+    "or the program unreadable): nothing that knows the actual date runs to set the clocks "
+    "back until the next start does";
+const KnownFault kKnownFaults[] = {
+    // What stays: a failure nothing of the program sees. The faulted run
+    // itself ends with the clocks in 2000; each next start from the run's
+    // own location sets them back (the sweep checks that).
+    {"Read C:\\AUTOEXEC.BAT", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"Open C:\\AUTOEXEC.BAT", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"ChangeDirectory \\Y2K", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"Open C:\\Y2K\\Horvil.exe", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"ReadLine C:\\Y2K\\Horvil.exe", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"Read D:\\Horvil.exe", kClocksFault, kNoProgramAfterTheRestart, CaseKind::faultedRun},
+    {"ReadLine C:\\~Y2KDat.Tmp", kClocksFault,
+     "the start after the restart cannot read its transfer file, the one record of the actual "
+     "date; the next start from the run's location reads it and sets the clocks back",
+     CaseKind::faultedRun},
+    // A migrating run works in C:\, where its restart leaves the transfer
+    // file; the sweep's clean-up start runs in C:\Y2K and never looks there,
+    // so it cannot know the actual date (the same run again does).
+    {"", kClocksFault,
+     "a clean-up start from C:\\Y2K does not see a migrating run's transfer file in C:\\",
+     CaseKind::cleanUpStart, "migrate"},
 };
 
 // The fault lines of a case that no entry knows; `matched` marks the entries
 // that knew one.
-std::string UnknownFaults(const std::string& failed, const std::string& faults,
-                          std::vector<bool>& matched) {
+std::string UnknownFaults(std::string_view run, CaseKind where, const std::string& failed,
+                          const std::string& faults, std::vector<bool>& matched) {
     std::string unknown;
     std::stringstream lines(faults);
     for (std::string line; std::getline(lines, line);) {
         bool known = false;
         for (std::size_t i = 0; i < std::size(kKnownFaults); ++i) {
-            if (failed.rfind(kKnownFaults[i].operation, 0) == 0 &&
-                line.rfind(kKnownFaults[i].fault, 0) == 0) {
+            const KnownFault& entry = kKnownFaults[i];
+            if ((!entry.where || *entry.where == where) &&
+                (entry.run.empty() || entry.run == run) && failed.rfind(entry.operation, 0) == 0 &&
+                line.rfind(entry.fault, 0) == 0) {
                 matched[i] = true;
                 known = true;
             }
@@ -817,13 +824,14 @@ struct SweepCounts {
 };
 
 // One case's result: passed, known or failed (an expectation that fails).
-void Judge(const std::string& what, const std::string& failed, const std::string& faults,
-           const std::string& detail, std::vector<bool>& matched, SweepCounts& counts) {
+void Judge(const std::string& what, std::string_view run, CaseKind where, const std::string& failed,
+           const std::string& faults, const std::string& detail, std::vector<bool>& matched,
+           SweepCounts& counts) {
     if (faults.empty()) {
         ++counts.passed;
         return;
     }
-    const std::string unknown = UnknownFaults(failed, faults, matched);
+    const std::string unknown = UnknownFaults(run, where, failed, faults, matched);
     if (unknown.empty()) {
         ++counts.known;
         return;
@@ -863,7 +871,8 @@ void SweepIoErrors(const SweepRun& kind) {
     for (const Outcome& run : outcomes) {
         ++counts.points[run.point.error.name];
         Judge(std::string(kind.name) + " run, " + run.point.Name() + " of " + std::to_string(n),
-              run.result.failed, FaultedRunFaults(run, kind, clean),
+              kind.name, CaseKind::faultedRun, run.result.failed,
+              FaultedRunFaults(run, kind, clean),
               "exit " + std::to_string(run.result.exitCode) + ", C:\\ and D:\\ after it:" +
                   Listing(run.machine) + "\nthe last screen:\n" + run.result.screen,
               matched, counts);
@@ -894,6 +903,7 @@ void SweepIoErrors(const SweepRun& kind) {
             Judge(std::string(kind.name) + " run, " + starts[i].after->point.Name() + " of " +
                       std::to_string(n) + ", then " +
                       (isCleanUp ? "a clean-up start" : "the same run again"),
+                  kind.name, isCleanUp ? CaseKind::cleanUpStart : CaseKind::sameRunAgain,
                   starts[i].after->result.failed,
                   NextStartFaults(*next, kind, clean, isCleanUp, starts[i].before),
                   "exit " + std::to_string(next->result.exitCode) + ", C:\\ and D:\\ after it:" +
@@ -909,9 +919,19 @@ void SweepIoErrors(const SweepRun& kind) {
     std::cout << "; " << distinct.size() << " different states, each given both next starts ("
               << counts.nextStarts << "); cases passed " << counts.passed << ", known "
               << counts.known << ", failed " << counts.failed << "\n";
+    // A reason no case of this kind of run matched, once; an entry of
+    // another kind of run cannot match here.
+    std::set<std::string_view> reasonsMatched;
     for (std::size_t i = 0; i < std::size(kKnownFaults); ++i) {
-        if (!matched[i]) {
-            std::cout << "  no case of the known fault: " << kKnownFaults[i].reason << "\n";
+        if (matched[i]) {
+            reasonsMatched.insert(kKnownFaults[i].reason);
+        }
+    }
+    std::set<std::string_view> reasonsTold;
+    for (const KnownFault& entry : kKnownFaults) {
+        if ((entry.run.empty() || entry.run == kind.name) &&
+            reasonsMatched.count(entry.reason) == 0 && reasonsTold.insert(entry.reason).second) {
+            std::cout << "  no case of the known fault: " << entry.reason << "\n";
         }
     }
 }
@@ -1025,7 +1045,8 @@ void RunOnARealFullDisk(FullPlace place) {
     if (place == FullPlace::machineDirectory && run.result.exitCode == exitcode::normal) {
         faults += "exit 0 with a machine state that could not be saved\n";
     }
-    Judge("the restart test on a full or read-only disk", "", faults,
+    Judge("the restart test on a full or read-only disk", kRestart.name, CaseKind::faultedRun, "",
+          faults,
           "exit " + std::to_string(run.result.exitCode) + ", C:\\ after it:" + Listing(machine) +
               "\nthe last screen:\n" + run.result.screen,
           matched, counts);
@@ -1037,12 +1058,12 @@ void RunOnARealFullDisk(FullPlace place) {
     }
     const std::size_t before = DatabaseLines(machine, kRestart);
     const Outcome again = RunAsCommand(machine, sweep.RunStart(), folder.path());
-    Judge("the same run again with room on the disk", "",
+    Judge("the same run again with room on the disk", kRestart.name, CaseKind::sameRunAgain, "",
           NextStartFaults(again, kRestart, clean, false, before),
           "C:\\ after it:" + Listing(machine) + "\nthe last screen:\n" + again.result.screen,
           matched, counts);
     const Outcome cleaned = RunAsCommand(machine, {kCleanUpTail, kHome}, folder.path());
-    Judge("a clean-up start with room on the disk", "",
+    Judge("a clean-up start with room on the disk", kRestart.name, CaseKind::cleanUpStart, "",
           NextStartFaults(cleaned, kRestart, clean, true, 0),
           "C:\\ after it:" + Listing(machine) + "\nthe last screen:\n" + cleaned.result.screen,
           matched, counts);

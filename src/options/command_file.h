@@ -3,11 +3,11 @@
 // machine started from that directory.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/pc.h"
+#include "platform/result.h"
 
 namespace horvil {
 
@@ -18,8 +18,14 @@ inline constexpr std::string_view kCommandFileName = "Y2Kmd.Dat";
 // quote (or the end of the line) and loses its quotes.
 std::string FirstItemOfLine(std::string_view line);
 
+// Whether the command file is in the current directory. It is not only when
+// the look finds no such file, directory or drive; any other failure of the
+// look is no answer, and its error names it ("cannot open Y2Kmd.Dat
+// (General failure)").
+platform::TextResult<bool> LookForCommandFile(platform::Pc& pc);
 // The first item of the command file's first line, as written (an empty file
-// gives an empty item); nothing when the file cannot be opened.
-std::optional<std::string> ReadCommandFile(platform::Pc& pc);
+// gives an empty item); the failure named when the file cannot be opened or
+// read.
+platform::TextResult<std::string> ReadCommandFile(platform::Pc& pc);
 
 }  // namespace horvil

@@ -22,6 +22,16 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kBlank = ' ';
 constexpr std::string_view kCommandFileUnreadable = "Could not open command file";
 
+// A command file the start cannot look at or read: its options are not
+// known, so the start cannot go on as if there were none.
+[[noreturn]] void EndWithUnreadableCommandFile(platform::Pc& pc, const RunOptions& options,
+                                               RunLog& log, const platform::ErrorText& failure) {
+    pc.screen.Clear();
+    pc.screen.Print(kCommandFileUnreadable, true);
+    pc.screen.Print("Error : " + failure.text(), true);
+    EndProgram(pc, options, log, kCommandLineErrorExit);
+}
+
 bool Contains(std::string_view text, char c) {
     return text.find(c) != std::string_view::npos;
 }
@@ -58,7 +68,7 @@ void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locati
                      ReportFileNames& reportNames) {
     // No log is open while the options are read.
     RunLog log;
-    const bool commandFileExists = FileExists(pc, kCommandFileName);
+    const platform::TextResult<bool> lookedFor = LookForCommandFile(pc);
 
     locations.commandLine = CommandLineFromTail(pc.environment.CommandTail());
     const std::string lineOptions = ScanCommandLine(pc, options, log, locations, reportNames);
@@ -66,6 +76,12 @@ void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locati
     // disk-option requirement, and only its own K forces clean-up mode.
     const bool lineHasHelpOrForce = Contains(lineOptions, 'H') || Contains(lineOptions, 'F');
     const bool lineHasCleanUp = Contains(lineOptions, 'K');
+    // A look that failed is no "there is none": unless the command line's
+    // own H or F sets the file aside, the start does not know its options.
+    if (!lookedFor && !lineHasHelpOrForce) {
+        EndWithUnreadableCommandFile(pc, options, log, lookedFor.error());
+    }
+    const bool commandFileExists = lookedFor && lookedFor.value();
 
     const bool noOptions = locations.commandLine.empty() && !commandFileExists;
     // A generated Autoexec.bat that starts the program without options
@@ -87,13 +103,11 @@ void ParseRunOptions(platform::Pc& pc, RunOptions& options, RunLocations& locati
 
     std::string optionsInForce = lineOptions;
     if (!lineHasHelpOrForce && commandFileExists) {
-        const std::optional<std::string> fileLine = ReadCommandFile(pc);
+        const platform::TextResult<std::string> fileLine = ReadCommandFile(pc);
         if (!fileLine) {
-            pc.screen.Clear();
-            pc.screen.Print(kCommandFileUnreadable, true);
-            EndProgram(pc, options, log, kCommandLineErrorExit);
+            EndWithUnreadableCommandFile(pc, options, log, fileLine.error());
         }
-        locations.commandLine = *fileLine;
+        locations.commandLine = fileLine.value();
         optionsInForce = ScanCommandLine(pc, options, log, locations, reportNames);
     }
 

@@ -413,8 +413,75 @@ TEST(ParseRunOptionsTest, CommandFileThatCannotBeOpened) {
 
     EXPECT_EQ(start.Parse(), 2);
 
-    ExpectRowsFromTop(start.fake, {"Could not open command file"});
+    ExpectRowsFromTop(start.fake, {"Could not open command file",
+                                   "Error : cannot open Y2Kmd.Dat (Access denied)"});
     EXPECT_FALSE(start.options.disketteRun);
+}
+
+// A look for the command file that fails is no answer: whether the file is
+// there or not, the start does not know its options, so it neither shows the
+// quick help nor runs without them. Only the command line's own F or H sets
+// the file aside.
+TEST(ParseRunOptionsTest, AFailedLookForTheCommandFileEndsTheStart) {
+    struct Case {
+        const char* name;
+        const char* tail;
+        std::optional<std::string> commandFile;
+        FileOperation failing;
+        platform::FileError error;
+        std::vector<std::string> rows;  // from the top; none: the start goes on
+    };
+    const std::string openFailure = "Could not open command file";
+    const Case cases[] = {
+        {"no file, the look fails",
+         "",
+         std::nullopt,
+         FileOperation::open,
+         platform::FileError::ioError,
+         {openFailure, "Error : cannot open Y2Kmd.Dat (General failure)"}},
+        {"a file, the look refused",
+         " /C",
+         "/A\r\n",
+         FileOperation::open,
+         platform::FileError::accessDenied,
+         {openFailure, "Error : cannot open Y2Kmd.Dat (Access denied)"}},
+        {"a file whose line cannot be read",
+         "",
+         "/A\r\n",
+         FileOperation::readLine,
+         platform::FileError::ioError,
+         {openFailure, "Error : cannot read Y2Kmd.Dat (General failure)"}},
+        {"F sets the file aside",
+         " /F /C",
+         std::nullopt,
+         FileOperation::open,
+         platform::FileError::ioError,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start start(c.tail, c.commandFile);
+        start.fake.files.faultHook =
+            [&c](FileOperation operation,
+                 std::string_view path) -> std::optional<platform::FileError> {
+            // A line read names no path: the command file's is the only one here.
+            const bool commandFile =
+                path.ends_with("Y2Kmd.Dat") || operation == FileOperation::readLine;
+            if (operation == c.failing && commandFile) {
+                return c.error;
+            }
+            return std::nullopt;
+        };
+        const std::optional<int> exitCode = start.Parse();
+        if (c.rows.empty()) {
+            EXPECT_EQ(exitCode, std::nullopt);
+            EXPECT_TRUE(start.options.fixedDiskRun);
+            continue;
+        }
+        EXPECT_EQ(exitCode, 2);
+        EXPECT_FALSE(start.options.helpOnly);
+        ExpectRowsFromTop(start.fake, c.rows);
+    }
 }
 
 TEST(ParseRunOptionsTest, ErrorLinesFollowWhatTheScreenHeld) {

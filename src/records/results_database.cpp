@@ -242,7 +242,8 @@ void WriteResultsDatabase(Run& run) {
     }
     if (!handle) {
         run.status.resultsNotSaved = true;
-        AnnounceStep(run, step::question, "Could not open " + path + " to save the test results");
+        run.resultsFailure = "Could not open " + path + " to save the test results";
+        AnnounceStep(run, step::question, run.resultsFailure);
         return;
     }
     bool written = true;
@@ -264,7 +265,8 @@ void WriteResultsDatabase(Run& run) {
             platform::IgnoreResult(run.pc.files.Delete(path));
         }
         run.status.resultsNotSaved = true;
-        AnnounceStep(run, step::question, "Could not write " + path + " to save the test results");
+        run.resultsFailure = "Could not write " + path + " to save the test results";
+        AnnounceStep(run, step::question, run.resultsFailure);
         return;
     }
     TraceValue(run, 0, "Wrote data file succesfully");

@@ -183,6 +183,8 @@ TEST_F(DatabaseFixture, OpenRetriedUpTo101AttemptsInAll) {
         if (!c.saved) {
             EXPECT_EQ(machine.screen.RowBytes(20).substr(14, 53),
                       "Could not open N:\\RESULTS\\Horvil.Dat to save the test");
+            EXPECT_EQ(other.resultsFailure,
+                      "Could not open N:\\RESULTS\\Horvil.Dat to save the test results");
         }
     }
 }
@@ -271,6 +273,9 @@ TEST_F(DatabaseFixture, AFullDiskLeavesNoEmptyDatabaseWhereNoneWas) {
     EXPECT_EQ(fake.files.Paths(), (std::vector<std::string>{}));
     EXPECT_EQ(fake.screen.RowBytes(20).substr(14, 54),
               "Could not write N:\\RESULTS\\Horvil.Dat to save the test");
+    // The final screen names it again, after the status box has moved on.
+    EXPECT_EQ(run.resultsFailure,
+              "Could not write N:\\RESULTS\\Horvil.Dat to save the test results");
     // With room again, the next run creates it whole.
     fake.files.faultHook = nullptr;
     run.status.resultsNotSaved = false;

@@ -159,4 +159,27 @@ platform::TextResult<TransferRead> ReadTransferFile(Run& run, std::string_view p
     return TransferRead::whole;
 }
 
+bool PeekTransferFile(platform::Files& files, std::string_view path, RunRecord& record) {
+    auto opened = files.Open(path, platform::OpenMode::input);
+    if (!opened) {
+        return false;
+    }
+    ItemReader reader(files, opened.value());
+    RunRecord read = record;
+    bool whole = true;
+    for (int number = 1; number <= field::count && whole; ++number) {
+        const auto item = reader.Next();
+        whole = item.has_value();
+        if (whole) {
+            read.ReplaceValue(number, *item);
+        }
+    }
+    // Only read: the close cannot lose anything.
+    platform::IgnoreResult(files.Close(opened.value()));
+    if (whole) {
+        record = std::move(read);
+    }
+    return whole;
+}
+
 }  // namespace horvil

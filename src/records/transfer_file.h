@@ -19,6 +19,10 @@ enum class TransferRead : std::uint8_t {
 // The values read into the record; an error when they were read and the file
 // could not be deleted: a later start would take it for leftover data.
 platform::TextResult<TransferRead> ReadTransferFile(Run& run, std::string_view path);
+// The values of a whole transfer file into `record`, the file left where it
+// is and no outcome counted: what a start needs to know of it before the
+// file goes. False (and `record` as it was) when there is no whole file.
+bool PeekTransferFile(platform::Files& files, std::string_view path, RunRecord& record);
 // The title banner, the grid and every recorded outcome, from the record.
 void RedrawResultsGrid(Run& run);
 

@@ -22,6 +22,7 @@
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
 #include "run/login_form.h"
+#include "run/main_menu.h"
 #include "run/timer_tick.h"
 #include "run/unexpected_failure.h"
 #include "screen/banners.h"
@@ -29,7 +30,6 @@
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
-#include "run/main_menu.h"
 #include "screen/read_key.h"
 #include "screen/results_grid.h"
 #include "screen/screen_text.h"
@@ -90,6 +90,10 @@ bool IsEscape(std::string_view answer) {
 void PutBackClocksAndAutoexec(Run& run) {
     if (run.actualTimeTaken) {
         SetAllClocks(run.pc, run.actualTime);
+    } else if (run.options.restartRun) {
+        // The start after the restart failed before it took the time (its
+        // transfer file read and not deleted, say): the record has the date.
+        SetClocksBackAfterUnfinishedRestart(run, run.record);
     }
     if (run.locations.autoexecPath.empty() && !run.locations.runDrive.empty()) {
         SetAutoexecNames(run.locations);
@@ -260,6 +264,12 @@ void CheckEnvironment(Run& run) {
     if (!options.cleanUpMode) {
         AnnounceStep(run, step::note, "Saving the initial date and time");
         StartTimer(run);
+        // After the restart test's restart the chip holds the test's date:
+        // the actual one is the record's, from the moment the time is taken,
+        // so that a failure on the way sets the clocks back to it.
+        if (options.restartRun) {
+            TakeBackRebootDate(run.record, run.actualTime);
+        }
     }
 }
 
@@ -272,6 +282,12 @@ int SettleStartKind(Run& run) {
         AfterRestartRoutine(run);
     }
     AnnounceStep(run, step::note, "Checking for previous failed runs");
+    if (RunRecord leftover;
+        run.status.savingLeftover &&
+        PeekTransferFile(run.pc.files, WorkFile(run, kTransferFileName), leftover)) {
+        // Before a clean-up start deletes the file that knows the date.
+        SetClocksBackAfterUnfinishedRestart(run, leftover);
+    }
     DeleteOldTemporaryFiles(run);
     AnnounceStep(run, step::note, "Checking for transient report");
     run.startMode = kNormalStart;
@@ -312,10 +328,13 @@ int SettleStartKind(Run& run) {
     DeleteLocalCopies(run);
     ShowStatusBox(run.pc, "File handling has been completed");
     UseColours(run.pc.screen, scheme::plain);
-    // A start that saved the earlier run's line (E) ends as that line says,
-    // and results it could not save are no normal end; one that only stored
-    // a report ends normally.
-    EndProgram(run.pc, run.options, run.log, run.options.networkReboot ? RunExitStatus(run) : 0);
+    // A start that took over an earlier run's record ends as that record
+    // says: one that saved its line (E) as the line, and results it could
+    // not save are no normal end; the record of a run whose restart never
+    // came back to its end says Incomplete. One that only stored named
+    // reports ends normally.
+    const bool tookOverARecord = run.options.networkReboot || run.startMode == kLeftoverData;
+    EndProgram(run.pc, run.options, run.log, tookOverARecord ? RunExitStatus(run) : 0);
 }
 
 // The restart before testing that option X asks for.

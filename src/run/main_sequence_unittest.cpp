@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -396,6 +397,134 @@ TEST_F(MainSequence, ALeftoverStartUnderEEndsAsTheLineItSaved) {
     }
 }
 
+// The record the restart test saves in the transfer file right before it
+// lets the chip roll into 2000: the actual date is in "Reboot date/time".
+void PutRestartTransferFile(FakePc& machine, const std::string& path) {
+    horvil::Run earlier(machine.pc());
+    SetRunRecordLabels(earlier.record);
+    earlier.record.ReplaceValue(field::initField, "New Test");
+    earlier.record.ReplaceValue(field::commandLine, "/CZ");
+    earlier.record.ReplaceValue(field::rebootDateTime, "1999-03-12 / 10:20:30");
+    ASSERT_TRUE(WriteTransferFile(earlier, path).ok());
+}
+
+// The BIOS and DOS dates the run left, "CCYY-MM-DD BIOS / DOS".
+std::string ClockDates(const FakePc& machine) {
+    const auto& bios = machine.interrupts.bios;
+    const auto& dos = machine.interrupts.dos;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d%02d-%02d-%02d / %04d-%02d-%02d", bios.century, bios.year,
+                  bios.month, bios.day, dos.year, dos.month, dos.day);
+    return text;
+}
+
+// A restart test whose restart never came back to the program (the boot
+// could not read the generated Autoexec.bat, say) leaves the chip on the
+// rollover's date and its transfer file behind. The next start, the same run
+// or a clean-up start, sets the clocks back: the date from the record, the
+// time of day from the chip. The same run is no normal end: the run the file
+// holds never finished. A chip on any other date is left alone.
+TEST_F(MainSequence, ANextStartAfterARestartThatNeverCameBackSetsTheClocksBack) {
+    struct Case {
+        const char* name;
+        const char* tail;
+        int chipYear, chipMonth, chipDay;
+        bool clocksSet;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"the same run again", "/CZ", 0, 1, 1, true, 1},
+        {"a clean-up start", "/CK", 0, 1, 1, true, 0},
+        {"the clocks set right since", "/CZ", 99, 3, 13, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePc machine;
+        machine.files.Put("C:\\Y2K\\Horvil.exe", "program");
+        machine.files.SetCurrent('C', "\\Y2K");
+        machine.SetCmosClock(c.chipYear == 0 ? 20 : 19, c.chipYear, c.chipMonth, c.chipDay, 10, 41,
+                             12);
+        machine.interrupts.bios = {20, 0, 1, 1, 10, 41, 12};
+        machine.interrupts.dos = {2000, 1, 1, 10, 41, 12};
+        PutRestartTransferFile(machine, "C:\\Y2K\\~Y2KDat.Tmp");
+        machine.keyboard.onPoll = [&machine](int) {
+            if (machine.keyboard.pending() == 0) {
+                machine.keyboard.Push(kAnyKey, 1);
+            }
+        };
+        machine.environment.SetTail(c.tail);
+        int exitStatus = -1;
+        try {
+            RunHorvil(machine.pc());
+        } catch (const platform::ProgramEnd& end) {
+            exitStatus = end.exitCode;
+        }
+        EXPECT_EQ(exitStatus, c.exitStatus);
+        EXPECT_FALSE(machine.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"));
+        if (c.clocksSet) {
+            EXPECT_EQ(ClockDates(machine), "1999-03-12 / 1999-03-12");
+            EXPECT_EQ(machine.interrupts.bios.hours, 10);
+            EXPECT_EQ(machine.interrupts.bios.minutes, 41);
+        } else {
+            EXPECT_EQ(ClockDates(machine), "2000-01-01 / 2000-01-01");
+        }
+    }
+}
+
+// The start after the restart that fails before its evaluation sets the
+// clocks back to the date the record keeps, not to the rolled-over one the
+// chip shows: whether it failed before it took the actual time (its transfer
+// file read and not deleted) or after (the generated Autoexec.bat not
+// deleted). Its last screen names the failure.
+TEST_F(MainSequence, AStartAfterTheRestartThatFailsSetsTheClocksToTheRecordsDate) {
+    struct Case {
+        const char* name;
+        const char* failingPath;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"the transfer file cannot be deleted", "C:\\Y2K\\~Y2KDat.Tmp",
+         "Unexpected failure: cannot delete C:\\Y2K\\~Y2KDat.Tmp (General failure)"},
+        {"the generated Autoexec.bat cannot be deleted", "C:\\Autoexec.Bat",
+         "Unexpected failure: cannot delete C:\\Autoexec.Bat (General failure)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePc machine;
+        machine.files.Put("C:\\Y2K\\Horvil.exe", "program");
+        machine.files.SetCurrent('C', "\\Y2K");
+        machine.files.Put("C:\\Autoexec.Bat", std::string(kOwnFileMarker) + "\r\nHorvil -FB\r\n");
+        machine.files.Put("C:\\~Autoexe.Y2k", kOwnAutoexec);
+        machine.SetCmosClock(20, 0, 1, 1, 10, 41, 12);
+        machine.interrupts.bios = {20, 0, 1, 1, 10, 41, 12};
+        machine.interrupts.dos = {2000, 1, 1, 10, 41, 12};
+        PutRestartTransferFile(machine, "C:\\Y2K\\~Y2KDat.Tmp");
+        machine.keyboard.onPoll = [&machine](int) {
+            if (machine.keyboard.pending() == 0) {
+                machine.keyboard.Push(kAnyKey, 1);
+            }
+        };
+        machine.files.faultHook = [&c](FileOperation operation, std::string_view path) {
+            return operation == FileOperation::remove && path == c.failingPath
+                       ? std::optional<platform::FileError>(platform::FileError::ioError)
+                       : std::nullopt;
+        };
+        machine.environment.SetTail("/CZ -FB");
+        int exitStatus = -1;
+        try {
+            RunHorvil(machine.pc());
+        } catch (const platform::ProgramEnd& end) {
+            exitStatus = end.exitCode;
+        }
+        EXPECT_EQ(exitStatus, 1);
+        EXPECT_EQ(ClockDates(machine), "1999-03-12 / 1999-03-12");
+        EXPECT_EQ(machine.interrupts.bios.hours, 10);
+        EXPECT_EQ(machine.interrupts.bios.minutes, 41);
+        EXPECT_NE(machine.screen.ScreenText().find(c.failure), std::string::npos)
+            << machine.screen.ScreenText();
+    }
+}
+
 TEST_F(MainSequence, ExtraRestartRestartsBeforeTesting) {
     fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
     fake.commands.handler = [this](std::string_view line) -> int {
@@ -595,11 +724,32 @@ TEST_P(FailedWriteBeforeTheRestart, EndsTheRunWithTheMachinePutBack) {
     EXPECT_FALSE(restartProgramRun);
     EXPECT_TRUE(ShownAtACommand(std::string("Error : Unexpected failure: ") + c.failure))
         << (commandsRun.empty() ? std::string() : commandsRun.front().second);
+    // After the Date and Time commands the last screen still names it.
+    EXPECT_NE(
+        fake.screen.ScreenText().find(std::string("Error : Unexpected failure: ") + c.failure),
+        std::string::npos)
+        << fake.screen.ScreenText();
     fake.files.faultHook = nullptr;
     EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
     EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
     EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"))
         << "a transfer file left would make every later start skip the tests";
+}
+
+// The extra restart's program that comes back (DOS could not read it) made
+// no restart: the run does not go on to test as if it had, it ends as a
+// failure naming the program, with the machine's own Autoexec.bat back.
+TEST_F(MainSequence, AnExtraRestartWhoseProgramComesBackEndsTheRunNamingIt) {
+    fake.files.Put("C:\\Autoexec.Bat", kOwnAutoexec);
+    EXPECT_EQ(Start("/CLX"), 1);
+    EXPECT_FALSE(StatusSeen("Ready to do the century setting tests"));
+    EXPECT_NE(fake.screen.ScreenText().find(
+                  "Error : Unexpected failure: cannot run C:\\Y2K\\~Y2KBoot.Com"),
+              std::string::npos)
+        << fake.screen.ScreenText();
+    EXPECT_EQ(fake.files.Content("C:\\Autoexec.Bat"), kOwnAutoexec);
+    EXPECT_FALSE(fake.files.Exists("C:\\~Autoexe.Y2k"));
+    EXPECT_FALSE(fake.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"));
 }
 
 // A disk with room for the transfer file but not for the generated

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "platform/pc.h"
+#include "run/run_log.h"
 #include "run_data/clock_stamp.h"
+#include "run_data/outcome_tables.h"
 #include "run_data/report_file_names.h"
 #include "run_data/run_locations.h"
 #include "run_data/run_options.h"
-#include "platform/pc.h"
 #include "run_data/run_record.h"
-#include "run/run_log.h"
-#include "run_data/outcome_tables.h"
 #include "run_data/run_status.h"
 
 namespace horvil {
@@ -53,6 +53,9 @@ struct Run {
     std::string lastKey;  // the last answer of a question step
     bool waitAborted = false;   // Escape in a wait loop of the rollover or restart test
     std::string resultMessage;  // the transient report's name, then the stored report's
+    // What kept the results from being saved ("Could not write
+    // C:\Y2K\Horvil.Dat to save the test results"), for the last screen.
+    std::string resultsFailure;
     // The transfer file this start wrote for a restart it has not made yet:
     // a run that ends before the restart deletes it, or every later start
     // would take it for a restart's data and never test again.

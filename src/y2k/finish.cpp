@@ -5,20 +5,20 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
-#include "screen/clock_display.h"
 #include "records/migration.h"
 #include "records/report.h"
 #include "records/report_storage.h"
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
+#include "run/main_menu.h"
 #include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/boxes.h"
+#include "screen/clock_display.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
-#include "run/main_menu.h"
 #include "screen/read_key.h"
 #include "y2k/restart_test.h"
 #include "y2k/test_catalogue.h"
@@ -29,17 +29,6 @@ namespace {
 
 constexpr int kReportReady = 1;
 
-// The date of "Reboot date/time" (CCYY-MM-DD / hh:mm:ss) into the stamp;
-// its time stays.
-void TakeBackRebootDate(Run& run) {
-    const std::string& stored = run.record.Value(field::rebootDateTime);
-    ClockStamp& stamp = run.actualTime;
-    stamp.century = static_cast<std::int16_t>(DecimalValue(Middle(stored, 1, 2)));
-    stamp.year = static_cast<std::int16_t>(DecimalValue(Middle(stored, 3, 2)));
-    stamp.month = static_cast<std::int16_t>(DecimalValue(Middle(stored, 6, 2)));
-    stamp.day = static_cast<std::int16_t>(DecimalValue(Middle(stored, 9, 2)));
-}
-
 }  // namespace
 
 void AfterRestartRoutine(Run& run) {
@@ -48,7 +37,9 @@ void AfterRestartRoutine(Run& run) {
     if (run.record.Value(field::initField) != "New Test") {
         TerminateRun(run, "Corrupted Temp. data file after reboot");
     }
-    TakeBackRebootDate(run);
+    // The start took the date back when it took the actual time; a record
+    // without a whole date leaves the chip's, nothing better being known.
+    TakeBackRebootDate(run.record, run.actualTime);
     AnnounceStep(run, step::note, "Abort if there is a problem with autoexec.bat");
     RequireSuccess(RestoreAutoexec(run));
     AnnounceStep(run, step::note, "Marking results boxes for new screen");

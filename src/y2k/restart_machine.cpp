@@ -184,6 +184,11 @@ void RestartMachine(Run& run) {
         restart.exitCode = restartExitCode;
         throw;
     }
+    // The program came back (it could not be read, say): a restart in the
+    // middle of the run that did not happen leaves the run nowhere to go on.
+    if (!run.status.testingFinished) {
+        FailUnexpectedly(platform::ErrorText("cannot run " + program));
+    }
 }
 
 }  // namespace horvil

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/program_end.h"
+#include "run/unexpected_failure.h"
 #include "screen/screen_text.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/run_setup.h"
@@ -104,6 +105,19 @@ TEST_F(RestartMachineTest, ReturnsWhenTheRestartProgramComesBack) {
     EXPECT_EQ(Outcome(), "returned");
     EXPECT_EQ(answerer.Statuses(),
               std::vector<std::string>{"Ready to reboot and restore configuration"});
+}
+
+// A restart in the middle of the run whose program comes back (DOS could
+// not read it) is no restart: the run ends as a failure naming the program.
+TEST_F(RestartMachineTest, ARestartProgramThatComesBackInTheMiddleOfTheRunIsAFailure) {
+    ScriptedAnswers answerer(fake);
+    restarts = false;
+    try {
+        RestartMachine(run);
+        ADD_FAILURE() << "returned";
+    } catch (const UnexpectedFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()), std::string("cannot run ") + kBootPath);
+    }
 }
 
 TEST_F(RestartMachineTest, QuickAndZoomModesDoNotWaitExceptQuickAtTheEnd) {
@@ -288,8 +302,11 @@ TEST_F(RestartMachineTest, NoBoxWhenTheResultsWereNotSavedOrWithoutAReason) {
         other.options.restartRun = c.restartRun;
         other.status.savingLeftover = c.savingLeftover;
         other.status.resultsNotSaved = c.resultsNotSaved;
+        machine.commands.handler = [](std::string_view) -> int {
+            throw platform::MachineRestart{};
+        };
         ScriptedAnswers answerer(machine);
-        EXPECT_NO_THROW(RestartMachine(other));
+        EXPECT_THROW(RestartMachine(other), platform::MachineRestart);
         EXPECT_EQ(answerer.Statuses(),
                   std::vector<std::string>{"Ready to reboot and continue with testing"});
         EXPECT_EQ(machine.screen.ReadCell(7, 4).character, ' ');

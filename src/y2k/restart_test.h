@@ -6,6 +6,8 @@
 
 #include "platform/result.h"
 #include "run/run.h"
+#include "run_data/clock_stamp.h"
+#include "run_data/run_record.h"
 
 namespace horvil {
 
@@ -36,7 +38,24 @@ platform::TextStatus WriteTempAutoexec(Run& run, int variant);
 // the next repair finds and finishes.
 platform::TextStatus RestoreAutoexec(Run& run);
 // Tells the operator and restarts the machine (does not return then) or
-// ends the program; returns only when the restart program came back.
+// ends the program. A restart in the middle of the run whose program comes
+// back is an unexpected failure that names the program; only the restart
+// after the final screen returns then (the run is over and recorded).
 void RestartMachine(Run& run);
+
+// The actual date the record keeps in "Reboot date/time" (the chip's date
+// when the restart test saved the record, right before it set the clocks to
+// the last seconds of 1999) into the stamp; its time of day stays. False,
+// and the stamp as it was, when the record holds no run's whole such date.
+bool TakeBackRebootDate(const RunRecord& record, ClockStamp& stamp);
+// A start that holds the record of a restart test whose start after the
+// restart never evaluated it (the machine stopped on the way, the program
+// could not start, or that start failed before it took the actual time)
+// finds the clocks on the date the rollover left: it sets them back, the
+// date from the record and the time of day from the chip, where the restart
+// test left the actual time. The actual-time stamp, when taken, gets the
+// same date. Nothing changes when the chip shows any other date or the
+// record holds no run's whole reboot date.
+void SetClocksBackAfterUnfinishedRestart(Run& run, const RunRecord& record);
 
 }  // namespace horvil

@@ -128,6 +128,78 @@ TEST_F(TerminateRunTest, CleanUpModeShowsOnlyTheMessageAndStillRestoresAndAsks) 
     EXPECT_EQ(fake.commands.lines(), commands);
 }
 
+// A test that ended the run while it held the clocks (the rollover had
+// set them to the year 2000) leaves them there no longer: they are at the
+// actual time before the operator is asked to check them. After the Date
+// and Time commands the last screen still names why the run ended and what
+// the repair could not do; a clean-up start whose repair failed does not
+// end as finished.
+TEST_F(TerminateRunTest, SetsTheClocksBackAndTheLastScreenNamesTheFailure) {
+    struct Case {
+        const char* name;
+        bool cleanUp;
+        bool repairFails;
+        int exitCode;
+        std::vector<std::string> lastRows;
+    };
+    const std::string repairFailure =
+        "Error : Unexpected failure: cannot delete C:\\Autoexec.Bat (Access denied)";
+    const Case cases[] = {
+        {"a run", false, false, 1, {"Error : ~Autoexe.y2k already exists"}},
+        {"a run whose repair fails",
+         false,
+         true,
+         1,
+         {"Error : ~Autoexe.y2k already exists", repairFailure}},
+        {"a clean-up start", true, false, 0, {}},
+        {"a clean-up start whose repair fails", true, true, 1, {repairFailure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePc machine;
+        machine.files.AddDirectory("C:\\Y2K");
+        horvil::Run ended(machine.pc());
+        ended.locations = run.locations;
+        SetRunRecordLabels(ended.record);
+        ended.options.personalUse = true;
+        ended.options.cleanUpMode = c.cleanUp;
+        machine.files.Put("C:\\Autoexec.Bat", kGenerated);
+        machine.files.Put("C:\\~Autoexe.Y2k", kOwn);
+        if (c.repairFails) {
+            machine.files.faultHook = [](testing::FileOperation operation, std::string_view path) {
+                return operation == testing::FileOperation::remove && path == "C:\\Autoexec.Bat"
+                           ? std::optional<platform::FileError>(platform::FileError::accessDenied)
+                           : std::nullopt;
+            };
+        }
+        machine.interrupts.bios = {20, 0, 1, 1, 0, 0, 7};
+        if (!c.cleanUp) {
+            ended.actualTime = {30, 20, 10, 12, 3, 99, 19};  // 1999-03-12 10:20:30
+            ended.actualTimeTaken = true;
+        }
+        testing::ScriptedAnswers answers(machine);
+        int exitCode = -1;
+        try {
+            TerminateRun(ended, "~Autoexe.y2k already exists");
+        } catch (const platform::ProgramEnd& end) {
+            exitCode = end.exitCode;
+        }
+        EXPECT_EQ(exitCode, c.exitCode);
+        const auto& bios = machine.interrupts.bios;
+        const std::vector<int> clock = {bios.century, bios.year, bios.month, bios.day, bios.hours};
+        const std::vector<int> expected =
+            c.cleanUp ? std::vector<int>{20, 0, 1, 1, 0} : std::vector<int>{19, 99, 3, 12, 10};
+        EXPECT_EQ(clock, expected);
+        for (std::size_t i = 0; i < c.lastRows.size(); ++i) {
+            std::string row = machine.screen.RowText(static_cast<int>(i) + 1);
+            row.erase(row.find_last_not_of(' ') + 1);
+            EXPECT_EQ(row, c.lastRows[i]);
+        }
+        EXPECT_EQ(machine.screen.RowText(static_cast<int>(c.lastRows.size()) + 1),
+                  std::string(80, ' '));
+    }
+}
+
 TEST_F(TerminateRunTest, WritesTheResultsLineOutsideCleanUpMode) {
     run.options.personalUse = false;
     run.options.zoomMode = true;

@@ -56,6 +56,8 @@ constexpr int kBoxHeadingRow = 13;
 constexpr int kBoxCategoryRow = 15;
 constexpr int kBoxAdviceRow = 17;
 constexpr int kBoxAdviceRow2 = 18;
+// Below the status and prompt boxes of the final screen.
+constexpr int kFailureRow = 25;
 
 bool IsEmpty(const std::optional<std::string>& value) {
     return !value || value->empty();
@@ -77,9 +79,6 @@ bool RestartIsPending(Run& run) {
     if (run.status.savingLeftover) {
         pending = false;
     }
-    if (run.status.resultsNotSaved) {
-        pending = false;
-    }
     if (marker && *marker == "TRUE") {
         pending = true;
     }
@@ -88,6 +87,12 @@ bool RestartIsPending(Run& run) {
     }
     if (options.restartRun) {
         pending = true;
+    }
+    // Results that could not be saved are what the operator must read last:
+    // a restart would clear the screen that says so. The machine is left for
+    // the operator to restart.
+    if (run.status.resultsNotSaved) {
+        pending = false;
     }
     return pending;
 }
@@ -202,6 +207,12 @@ void ShowFinalScreen(Run& run) {
     }
 
     ShowStatusBox(pc, CompletionMessage(run.status));
+    if (run.status.resultsNotSaved && !run.resultsFailure.empty()) {
+        // Below the boxes, what kept the results from being saved.
+        UseColours(pc.screen, scheme::plain);
+        pc.screen.Locate(kFailureRow, 1);
+        pc.screen.Print("Error : " + run.resultsFailure, false);
+    }
     if (!run.locations.categoryName.empty()) {
         ShowCategoryBox(run);
         // The box covers the grid's clock rows: the waits from here on must

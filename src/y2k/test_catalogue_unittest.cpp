@@ -474,6 +474,25 @@ TEST(ShowFinalScreen, ADisketteStartWithNothingPendingJustEnds) {
         (std::vector<NotedWait>{{"All tests were completed", std::string(kPressAnyKeyToClose)}}));
 }
 
+// After the restart test a database line that could not be written ends the
+// run on the final screen, the file named below the boxes: the restart that
+// would bring the machine back to its own configuration would clear it.
+TEST(ShowFinalScreen, ResultsNotSavedAfterTheRestartStayOnTheScreenWithTheFileNamed) {
+    FinishedRun t;
+    ScriptedAnswers answers(t.fake);
+    t.run.options.restartRun = true;
+    t.run.status.resultsNotSaved = true;
+    t.run.resultsFailure = "Could not write C:\\Y2K\\Horvil.Dat to save the test results";
+
+    EXPECT_EQ(ExitCodeOfFinalScreen(t.run), 1);
+    EXPECT_TRUE(t.fake.commands.lines().empty());
+    ASSERT_FALSE(answers.waits.empty());
+    EXPECT_EQ(answers.waits.back(),
+              (NotedWait{"Test results were not saved", std::string(kPressAnyKeyToClose)}));
+    EXPECT_EQ(t.fake.screen.RowText(25).substr(0, 66),
+              "Error : Could not write C:\\Y2K\\Horvil.Dat to save the test results");
+}
+
 struct PendingCase {
     const char* name;
     bool networkReboot, noRebootTest, restartRun, savingLeftover, resultsNotSaved;
@@ -490,8 +509,9 @@ TEST(ShowFinalScreen, WhenARestartIsPending) {
         {"E and N while saving a leftover", true, true, false, true, false, "OTHER", false},
         {"E and N with results not saved", true, true, false, false, true, "OTHER", false},
         {"marker TRUE", false, false, false, false, false, "TRUE", true},
-        {"marker TRUE with results not saved", false, false, false, false, true, "TRUE", true},
-        {"B with results not saved", false, false, true, false, true, nullptr, true},
+        // Results not saved stay on the screen: no restart clears it.
+        {"marker TRUE with results not saved", false, false, false, false, true, "TRUE", false},
+        {"B with results not saved", false, false, true, false, true, nullptr, false},
         {"B while saving a leftover", false, false, true, true, false, nullptr, true},
     };
     for (const PendingCase& c : cases) {
