@@ -1,6 +1,7 @@
 #include "platform/sim/bios/machine_memory.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace horvil::sim {
 namespace {
@@ -99,6 +100,36 @@ void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     } else if (InRomRam(linear)) {
         romRam_.find(linear)->second = value;
     }
+}
+
+}  // namespace horvil::sim
+
+namespace horvil::sim {
+
+MemoryKind MachineMemory::KindAt(std::uint32_t linear) const {
+    if (InBiosData(linear)) {
+        return MemoryKind::live;
+    }
+    if (linear < romBase_ && linear < kBiosRomStart) {
+        return MemoryKind::plain;
+    }
+    if (rom_ && linear >= romBase_ && InRomRam(linear)) {
+        return MemoryKind::plain;
+    }
+    return MemoryKind::fixed;
+}
+
+void MachineMemory::WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+    const std::uint64_t end = std::uint64_t{linear} + count;
+    const bool belowBiosData = end <= kBiosDataStart;
+    const bool aboveBiosData = linear >= kBiosDataStart + kBiosDataAreaSize;
+    if ((belowBiosData || aboveBiosData) && end <= romBase_ && end <= kBiosRomStart) {
+        std::memcpy(ram_.data() + linear, bytes, count);
+        std::fill(written_.begin() + linear, written_.begin() + static_cast<std::ptrdiff_t>(end),
+                  true);
+        return;
+    }
+    CoreMemory::WriteBytes(linear, bytes, count);
 }
 
 }  // namespace horvil::sim

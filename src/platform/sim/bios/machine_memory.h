@@ -48,6 +48,10 @@ public:
 
     std::uint8_t ReadPhysical(std::uint32_t linear) override;
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
+    // The BIOS data area is live, the ROM fixed (its RAM bytes plain), the
+    // RAM below it plain.
+    MemoryKind KindAt(std::uint32_t linear) const override;
+    void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 
 protected:
     std::uint8_t DoReadByte(platform::FarAddress address) override;

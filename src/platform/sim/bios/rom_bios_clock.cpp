@@ -100,7 +100,7 @@ HandlerRun RunHandler(const BiosRom& rom, X86Core& core, const platform::Registe
     r.flags = static_cast<std::uint16_t>(flags & ~kInterruptFlag & ~0x0100);
     core.SetRegisters(r);
     ReturnCatcher catcher;
-    const CoreEnd end = core.Run(catcher);
+    const CoreEnd end = core.RunRemembered(catcher);
     HandlerRun run;
     if (end.kind == CoreEnd::Kind::stopped && catcher.returned) {
         const CpuRegisters o = core.Registers();
@@ -237,6 +237,11 @@ public:
     explicit RomCallMemory(MachineMemory& memory) : memory_(memory) {}
     std::uint8_t ReadPhysical(std::uint32_t linear) override {
         return memory_.ReadPhysical(linear);
+    }
+    MemoryKind KindAt(std::uint32_t linear) const override { return memory_.KindAt(linear); }
+    // Plain bytes are RAM: no write into the ROM among them.
+    void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
+        memory_.WriteBytes(linear, bytes, count);
     }
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override {
         if (!memory_.Writable(linear) && !romWrite) {
