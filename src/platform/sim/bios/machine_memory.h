@@ -58,7 +58,10 @@ protected:
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
 
 private:
-    bool InRomRam(std::uint32_t linear) const;
+    bool InRomRam(std::uint32_t linear) const { return RomRamIndex(linear) != kNoRomRam; }
+    // The place of `linear` in `romRam_`, or kNoRomRam.
+    std::size_t RomRamIndex(std::uint32_t linear) const;
+    static constexpr std::size_t kNoRomRam = static_cast<std::size_t>(-1);
 
     BiosDataArea& biosData_;
     const MachineClock& clock_;
@@ -69,7 +72,8 @@ private:
     std::vector<bool> written_;
     std::shared_ptr<const BiosRom> rom_;
     std::uint32_t romBase_ = kBiosRomStart;
-    std::map<std::uint32_t, std::uint8_t> romRam_;
+    // The ROM's RAM bytes (a handful) and their values, in address order.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> romRam_;
     std::uint32_t romRamFirst_ = kBiosRomEnd;
     std::uint32_t romRamLast_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <x86emu.h>
 
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "platform/sim/cpu/core_trace.h"
@@ -273,17 +274,19 @@ void X86Core::CountInstruction() {
 }
 
 // The instructions up to `instructions` since the run began, counted as Step
-// counts them, their time spent at once: the machine clock's computing time
-// adds up, and nothing looks at the clock between them.
+// counts them; their time is spent by the next SpendInstructionTime at once
+// (the machine clock's computing time adds up, and nothing looks at the
+// clock before it).
 void X86Core::AdvanceTo(std::uint64_t instructions) {
     const std::uint64_t count = instructions - (instructions_ - runStart_);
     instructions_ += count;
-    const std::uint64_t pending = pendingNanoseconds_ + count * kInstructionNanoseconds;
-    if (pending >= kNanosecondsPerMicrosecond) {
+    std::uint64_t pending = pendingNanoseconds_ + count * kInstructionNanoseconds;
+    if (pending > std::numeric_limits<std::uint32_t>::max()) {
         clock_.Compute(
             MachineTime{static_cast<std::int64_t>(pending / kNanosecondsPerMicrosecond)});
+        pending %= kNanosecondsPerMicrosecond;
     }
-    pendingNanoseconds_ = static_cast<std::uint32_t>(pending % kNanosecondsPerMicrosecond);
+    pendingNanoseconds_ = static_cast<std::uint32_t>(pending);
 }
 
 // The service entry of `vector` is reached: serve it, then return to the

@@ -229,9 +229,11 @@ void X86Core::Replay(CoreTrace& trace) {
                     PortOut(static_cast<std::uint16_t>(event.where), event.value);
                     break;
                 case TraceAccess::liveRead:
+                    SpendInstructionTime();
                     read = memory_.ReadPhysical(event.where);
                     break;
                 case TraceAccess::liveWrite:
+                    SpendInstructionTime();
                     memory_.WritePhysical(event.where, event.value);
                     break;
             }
