@@ -378,8 +378,8 @@ std::uint8_t X86Core::PortIn(std::uint16_t port) {
     if (Tracing()) {
         Record(TraceEvent{.kind = TraceAccess::portIn, .value = value, .where = port});
     }
-    if (!(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second && settings_.log) {
+    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
+        loggedPorts_.insert(port).second) {
         char text[64];
         std::snprintf(text, sizeof text, "port %04Xh is not answered: read %02Xh", port, value);
         settings_.log(text);
@@ -396,8 +396,8 @@ void X86Core::PortOut(std::uint16_t port, std::uint8_t value) {
     if (Tracing()) {
         Record(TraceEvent{.kind = TraceAccess::portOut, .value = value, .where = port});
     }
-    if (!(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second && settings_.log) {
+    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
+        loggedPorts_.insert(port).second) {
         char text[64];
         std::snprintf(text, sizeof text, "port %04Xh is not answered: wrote %02Xh", port, value);
         settings_.log(text);
