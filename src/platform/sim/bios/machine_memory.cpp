@@ -63,7 +63,7 @@ void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
     std::sort(ramBytes.begin(), ramBytes.end());
     ramBytes.erase(std::unique(ramBytes.begin(), ramBytes.end()), ramBytes.end());
     for (const std::uint32_t linear : ramBytes) {
-        romRam_.emplace_back(linear, 0);
+        romRam_.emplace_back(linear, linear < kBiosRomEnd ? rom_->At(linear) : 0);
         romRamFirst_ = std::min(romRamFirst_, linear);
         romRamLast_ = std::max(romRamLast_, linear);
     }

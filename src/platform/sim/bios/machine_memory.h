@@ -41,7 +41,8 @@ public:
 
     // Maps a BIOS ROM image at its base (below it the RAM ends): it is read
     // from there up to 1 MB, and writes there are ignored, except at the
-    // bytes given (RAM the ROM's code keeps its variables in).
+    // bytes given (RAM the ROM's code keeps its variables in, holding the
+    // image's bytes until written).
     void MapRom(std::shared_ptr<const BiosRom> rom, std::vector<std::uint32_t> ramBytes = {});
     // Whether a write at `linear` lands in RAM.
     bool Writable(std::uint32_t linear) const;
