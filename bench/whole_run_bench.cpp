@@ -137,8 +137,14 @@ void BM_RunWithRestart(benchmark::State& state) {
 }
 BENCHMARK(BM_RunWithRestart)->Unit(benchmark::kMillisecond);
 
-// The whole run with the restart test on each machine profile.
+// The whole run with the restart test on each machine profile (a profile
+// whose BIOS ROM image is not installed is skipped).
 void BM_RunWithRestartOn(benchmark::State& state, std::string_view profile) {
+    const auto found = sim::ProfileByName(profile);
+    if (found && !found->biosRom.empty() && !fs::exists(found->biosRom)) {
+        state.SkipWithError("the profile's BIOS ROM image is not installed");
+        return;
+    }
     RunWholly(state, profile, "/C /Z");
 }
 BENCHMARK_CAPTURE(BM_RunWithRestartOn, carries_century, "carries-century")
@@ -154,29 +160,16 @@ BENCHMARK_CAPTURE(BM_RunWithRestartOn, cached_century, "cached-century")
 BENCHMARK_CAPTURE(BM_RunWithRestartOn, flag_thief, "flag-thief")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunWithRestartOn, dos_rejects_2000, "dos-rejects-2000")
     ->Unit(benchmark::kMillisecond);
+// The machines whose INT 1Ah is a BIOS ROM image's own handler on the core
+// (target: at most twice the time of carries_century, which they resemble).
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, seabios, "seabios")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunWithRestartOn, bochs_bios, "bochs-bios")->Unit(benchmark::kMillisecond);
 
 // The whole run with the restart test and the three-minute rollover waits.
 void BM_RunWithRestartThreeMinuteWaits(benchmark::State& state) {
     RunWholly(state, "repairs-on-restart", "/C /Z /3");
 }
 BENCHMARK(BM_RunWithRestartThreeMinuteWaits)->Unit(benchmark::kMillisecond);
-
-// The whole run on the machine whose INT 1Ah is the seabios package's ROM
-// on the core, and the same run on the hand-modelled machine it resembles
-// (target: at most twice its time).
-void BM_RunOnSeabiosRom(benchmark::State& state) {
-    if (!fs::exists("/usr/share/seabios/bios.bin")) {
-        state.SkipWithError("the seabios package is not installed");
-        return;
-    }
-    RunWholly(state, "seabios", "/C /Z");
-}
-BENCHMARK(BM_RunOnSeabiosRom)->Unit(benchmark::kMillisecond);
-
-void BM_RunOnCarriesCentury(benchmark::State& state) {
-    RunWholly(state, "carries-century", "/C /Z");
-}
-BENCHMARK(BM_RunOnCarriesCentury)->Unit(benchmark::kMillisecond);
 
 // The century run into a data folder of N stored reports: its report takes
 // the first free name, here the last but one of the 17,576 at most, so the

@@ -49,14 +49,26 @@ MachineTime BiosDataArea::NextTickAfter(MachineTime now) const {
     return SaturatingAdd(SaturatingAdd(state_.tickAnchor, cycles), next);
 }
 
+// The timer interrupt counts a midnight when a tick takes the count to a
+// day: a count written at or past a day (as by a BIOS that writes the high
+// word of a new count before its low word, with interrupts off) is plain
+// memory until the next tick, which takes it back to 0.
 void BiosDataArea::AdvanceTo(MachineTime now) {
-    const std::int64_t total = Ticks(now);
+    const std::int64_t ticked = TicksIn(SaturatingSubtract(now, state_.tickAnchor));
+    if (ticked == 0) {
+        return;
+    }
+    auto& count = state_.bytes[kMidnightCountOffset];
+    if (state_.tickBase >= kBiosTicksPerDay) {
+        state_.tickBase = -1;
+        count = static_cast<std::uint8_t>(count + 1);
+    }
+    const std::int64_t total = state_.tickBase + ticked;
     if (total < kBiosTicksPerDay) {
         return;
     }
     const std::int64_t midnights = total / kBiosTicksPerDay;
     state_.tickBase -= midnights * kBiosTicksPerDay;
-    auto& count = state_.bytes[kMidnightCountOffset];
     count = static_cast<std::uint8_t>(count + midnights);
 }
 

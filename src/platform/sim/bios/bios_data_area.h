@@ -3,8 +3,11 @@
 // and the BIOS's copy of the century.
 //
 // The tick count runs on machine time, 1193182 / 65536 (about 18.2065) ticks
-// a second. When it reaches 1800B0h (a day) it starts again from 0 and the
-// midnight count goes up by one. Every other byte is plain memory.
+// a second. When a tick takes it to 1800B0h (a day) it starts again from 0
+// and the midnight count goes up by one; a count written at or past a day
+// stays as written until the next tick takes it to 0 (a midnight), as the
+// timer interrupt does with the count in RAM. Every other byte is plain
+// memory.
 #pragma once
 
 #include <array>

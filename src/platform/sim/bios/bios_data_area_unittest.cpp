@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 
 namespace horvil::sim {
@@ -65,6 +66,46 @@ TEST(BiosDataArea, EachMidnightOfTheTickCountRaisesTheMidnightCount) {
     EXPECT_EQ(data.MidnightCount(later), 254);
     EXPECT_LT(data.TickCount(later), 4U);
     EXPECT_EQ(data.MidnightCount(later), 254) << "counting again adds nothing";
+}
+
+// The tick count a byte at a time, as a BIOS's code writes it.
+void WriteCountBytes(BiosDataArea& data, std::uint32_t count, const std::array<int, 4>& order,
+                     MachineTime at) {
+    for (const int byte : order) {
+        data.WriteByte(static_cast<std::uint16_t>(kTickCountOffset + byte),
+                       static_cast<std::uint8_t>(count >> (8 * byte)), at);
+        at += microseconds(1);
+    }
+}
+
+TEST(BiosDataArea, ANewCountWrittenHighWordFirstCountsNoMidnightOnTheWay) {
+    // From 0001B8D9h, writing 00180062h high word first passes 0018B8D9h,
+    // past a day, between the two words: no tick comes between them, so no
+    // midnight is counted and the count is the one written. Low word first
+    // passes no such value.
+    for (const std::array<int, 4>& order :
+         {std::array<int, 4>{2, 3, 0, 1}, std::array<int, 4>{0, 1, 2, 3}}) {
+        BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+        data.SetTickCount(0x0001B8D9, kStart);
+        WriteCountBytes(data, 0x00180062, order, kStart);
+        const MachineTime written = kStart + microseconds(4);
+        EXPECT_EQ(data.TickCount(written), 0x00180062U) << order[0];
+        EXPECT_EQ(data.MidnightCount(written), 0) << order[0];
+        // 78 ticks later the count reaches a day: one midnight.
+        EXPECT_EQ(data.MidnightCount(written + seconds(5)), 1) << order[0];
+        EXPECT_LT(data.TickCount(written + seconds(5)), 20U) << order[0];
+    }
+}
+
+TEST(BiosDataArea, ACountWrittenPastADayIsTakenTo0ByTheNextTick) {
+    BiosDataArea data(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    data.SetTickCount(kBiosTicksPerDay + 100, kStart);
+    EXPECT_EQ(data.TickCount(kStart + microseconds(54925)), kBiosTicksPerDay + 100U);
+    EXPECT_EQ(data.MidnightCount(kStart + microseconds(54925)), 0);
+    EXPECT_EQ(data.TickCount(kStart + microseconds(54926)), 0U);
+    EXPECT_EQ(data.MidnightCount(kStart + microseconds(54926)), 1);
+    EXPECT_EQ(data.TickCount(kStart + seconds(1)), 17U);
+    EXPECT_EQ(data.MidnightCount(kStart + seconds(1)), 1);
 }
 
 TEST(BiosDataArea, TheMidnightCountIsAByteThatWraps) {

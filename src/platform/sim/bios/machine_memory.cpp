@@ -1,6 +1,7 @@
 #include "platform/sim/bios/machine_memory.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace horvil::sim {
 namespace {
@@ -59,15 +60,25 @@ void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
     romRam_.clear();
     romRamFirst_ = kBiosRomEnd;
     romRamLast_ = 0;
+    std::sort(ramBytes.begin(), ramBytes.end());
+    ramBytes.erase(std::unique(ramBytes.begin(), ramBytes.end()), ramBytes.end());
     for (const std::uint32_t linear : ramBytes) {
-        romRam_.emplace(linear, 0);
+        romRam_.emplace_back(linear, linear < kBiosRomEnd ? rom_->At(linear) : 0);
         romRamFirst_ = std::min(romRamFirst_, linear);
         romRamLast_ = std::max(romRamLast_, linear);
     }
 }
 
-bool MachineMemory::InRomRam(std::uint32_t linear) const {
-    return linear >= romRamFirst_ && linear <= romRamLast_ && romRam_.contains(linear);
+std::size_t MachineMemory::RomRamIndex(std::uint32_t linear) const {
+    if (linear < romRamFirst_ || linear > romRamLast_) {
+        return kNoRomRam;
+    }
+    for (std::size_t i = 0; i < romRam_.size(); ++i) {
+        if (romRam_[i].first == linear) {
+            return i;
+        }
+    }
+    return kNoRomRam;
 }
 
 bool MachineMemory::Writable(std::uint32_t linear) const {
@@ -79,8 +90,8 @@ std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
     }
     if (rom_ && linear >= romBase_) {
-        if (InRomRam(linear)) {
-            return romRam_.find(linear)->second;
+        if (const std::size_t i = RomRamIndex(linear); i != kNoRomRam) {
+            return romRam_[i].second;
         }
         return linear < kBiosRomEnd ? rom_->At(linear) : 0;
     }
@@ -96,9 +107,39 @@ void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
     } else if (linear < romBase_) {
         ram_[linear] = value;
         written_[linear] = true;
-    } else if (InRomRam(linear)) {
-        romRam_.find(linear)->second = value;
+    } else if (const std::size_t i = RomRamIndex(linear); i != kNoRomRam) {
+        romRam_[i].second = value;
     }
+}
+
+}  // namespace horvil::sim
+
+namespace horvil::sim {
+
+MemoryKind MachineMemory::KindAt(std::uint32_t linear) const {
+    if (InBiosData(linear)) {
+        return MemoryKind::live;
+    }
+    if (linear < romBase_ && linear < kBiosRomStart) {
+        return MemoryKind::plain;
+    }
+    if (rom_ && linear >= romBase_ && InRomRam(linear)) {
+        return MemoryKind::plain;
+    }
+    return MemoryKind::fixed;
+}
+
+void MachineMemory::WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+    const std::uint64_t end = std::uint64_t{linear} + count;
+    const bool belowBiosData = end <= kBiosDataStart;
+    const bool aboveBiosData = linear >= kBiosDataStart + kBiosDataAreaSize;
+    if ((belowBiosData || aboveBiosData) && end <= romBase_ && end <= kBiosRomStart) {
+        std::memcpy(ram_.data() + linear, bytes, count);
+        std::fill(written_.begin() + linear, written_.begin() + static_cast<std::ptrdiff_t>(end),
+                  true);
+        return;
+    }
+    CoreMemory::WriteBytes(linear, bytes, count);
 }
 
 }  // namespace horvil::sim

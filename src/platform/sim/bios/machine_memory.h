@@ -41,20 +41,28 @@ public:
 
     // Maps a BIOS ROM image at its base (below it the RAM ends): it is read
     // from there up to 1 MB, and writes there are ignored, except at the
-    // bytes given (RAM the ROM's code keeps its variables in).
+    // bytes given (RAM the ROM's code keeps its variables in, holding the
+    // image's bytes until written).
     void MapRom(std::shared_ptr<const BiosRom> rom, std::vector<std::uint32_t> ramBytes = {});
     // Whether a write at `linear` lands in RAM.
     bool Writable(std::uint32_t linear) const;
 
     std::uint8_t ReadPhysical(std::uint32_t linear) override;
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override;
+    // The BIOS data area is live, the ROM fixed (its RAM bytes plain), the
+    // RAM below it plain.
+    MemoryKind KindAt(std::uint32_t linear) const override;
+    void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 
 protected:
     std::uint8_t DoReadByte(platform::FarAddress address) override;
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
 
 private:
-    bool InRomRam(std::uint32_t linear) const;
+    bool InRomRam(std::uint32_t linear) const { return RomRamIndex(linear) != kNoRomRam; }
+    // The place of `linear` in `romRam_`, or kNoRomRam.
+    std::size_t RomRamIndex(std::uint32_t linear) const;
+    static constexpr std::size_t kNoRomRam = static_cast<std::size_t>(-1);
 
     BiosDataArea& biosData_;
     const MachineClock& clock_;
@@ -65,7 +73,8 @@ private:
     std::vector<bool> written_;
     std::shared_ptr<const BiosRom> rom_;
     std::uint32_t romBase_ = kBiosRomStart;
-    std::map<std::uint32_t, std::uint8_t> romRam_;
+    // The ROM's RAM bytes (a handful) and their values, in address order.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> romRam_;
     std::uint32_t romRamFirst_ = kBiosRomEnd;
     std::uint32_t romRamLast_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/sim/bios/rom_bios_clock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -100,7 +101,7 @@ HandlerRun RunHandler(const BiosRom& rom, X86Core& core, const platform::Registe
     r.flags = static_cast<std::uint16_t>(flags & ~kInterruptFlag & ~0x0100);
     core.SetRegisters(r);
     ReturnCatcher catcher;
-    const CoreEnd end = core.Run(catcher);
+    const CoreEnd end = core.RunRemembered(catcher);
     HandlerRun run;
     if (end.kind == CoreEnd::Kind::stopped && catcher.returned) {
         const CpuRegisters o = core.Registers();
@@ -127,7 +128,8 @@ public:
     void Spend(platform::CallKind /*kind*/) override {}
 };
 
-// A chip of bare registers: no update in progress, BCD, 24-hour.
+// A chip of bare registers: BCD, 24-hour, no update in progress but for the
+// next `busyReads` reads of register A.
 class ScratchCmos final : public platform::Ports {
 public:
     explicit ScratchCmos(platform::CallGate& gate) : Ports(gate) {
@@ -140,6 +142,10 @@ public:
 
 protected:
     std::uint8_t DoIn(std::uint16_t port) override {
+        if (port == 0x71 && index_ == 0x0A && busyReads > 0) {
+            --busyReads;
+            return registers_[index_] | kUpdateInProgress;
+        }
         return port == 0x71 ? registers_[index_] : 0xFF;
     }
     void DoOut(std::uint16_t port, std::uint8_t value) override {
@@ -150,7 +156,11 @@ protected:
         }
     }
 
+public:
+    int busyReads = 0;
+
 private:
+    static constexpr std::uint8_t kUpdateInProgress = 0x80;
     std::array<std::uint8_t, 128> registers_{};
     std::uint8_t index_ = 0;
 };
@@ -219,15 +229,36 @@ platform::TextResult<RomVariables> FindRomVariables(const BiosRom& rom) {
     if (read.failure) {
         return platform::ErrorText(RomName(rom) + ": " + *read.failure);
     }
+    const auto isStackPointer = [&](std::uint32_t linear) {
+        return linear >= variables.stackPointer && linear < variables.stackPointer + 4;
+    };
     for (const auto& [linear, value] : memory.romWrites) {
         if (value == kProbeCentury && platform::HighByte(read.out.cx) == kProbeCentury &&
-            (linear < variables.stackPointer || linear >= variables.stackPointer + 4)) {
+            !isStackPointer(linear)) {
             variables.centuryCopy = linear;
-            return variables;
+            break;
         }
     }
-    return platform::ErrorText(RomName(rom) +
-                               ": its INT 1Ah 05h keeps the century in no byte its 04h reads");
+    if (variables.centuryCopy == 0) {
+        return platform::ErrorText(RomName(rom) +
+                                   ": its INT 1Ah 05h keeps the century in no byte its 04h reads");
+    }
+    // A read of the time that finds an update in progress, and waits.
+    memory.romWrites.clear();
+    cmos.busyReads = 1;
+    const auto waited = RunHandler(rom, core, platform::Registers{.ax = 0x0200});
+    if (waited.failure) {
+        return platform::ErrorText(RomName(rom) + ": " + *waited.failure);
+    }
+    for (const auto& write : memory.romWrites) {
+        const std::uint32_t linear = write.first;
+        if (!isStackPointer(linear) && linear != variables.centuryCopy &&
+            std::find(variables.handlerRam.begin(), variables.handlerRam.end(), linear) ==
+                variables.handlerRam.end()) {
+            variables.handlerRam.push_back(linear);
+        }
+    }
+    return variables;
 }
 
 // The machine's memory as the ROM's handler reaches it: a write into the
@@ -237,6 +268,11 @@ public:
     explicit RomCallMemory(MachineMemory& memory) : memory_(memory) {}
     std::uint8_t ReadPhysical(std::uint32_t linear) override {
         return memory_.ReadPhysical(linear);
+    }
+    MemoryKind KindAt(std::uint32_t linear) const override { return memory_.KindAt(linear); }
+    // Plain bytes are RAM: no write into the ROM among them.
+    void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
+        memory_.WriteBytes(linear, bytes, count);
     }
     void WritePhysical(std::uint32_t linear, std::uint8_t value) override {
         if (!memory_.Writable(linear) && !romWrite) {
@@ -276,6 +312,7 @@ RomBiosClock::RomBiosClock(std::shared_ptr<const BiosRom> rom, RomVariables vari
     if (variables_.centuryCopy != 0) {
         ram.push_back(variables_.centuryCopy);
     }
+    ram.insert(ram.end(), variables_.handlerRam.begin(), variables_.handlerRam.end());
     memory_.MapRom(rom_, std::move(ram));
     callMemory_->core = &core_;
 }

@@ -12,6 +12,10 @@
 //                 scratch machine writes with the century it is given, and
 //                 that 04h then returns) and is kept in the BIOS data area's
 //                 century copy, which this machine's POST fills from 32h.
+//                 The bytes of the image its 02h writes while it waits out an
+//                 update in progress on the scratch machine (the ROM's timer
+//                 keeps its last reading there: RAM once its POST has run)
+//                 are RAM too, starting from the image's bytes.
 //   callerStack, unknown  nothing.
 // The caller's frame stands on a stack of its own below that one, with a
 // return address at a service entry that ends the run.
@@ -25,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/ports.h"
 #include "platform/registers.h"
@@ -50,7 +55,8 @@ inline constexpr std::uint64_t kRomCallInstructionLimit = 1'000'000;
 struct RomVariables {
     std::uint32_t stackPointer = 0;  // 0: none
     std::uint32_t stackPointerValue = 0;
-    std::uint32_t centuryCopy = 0;  // 0: none
+    std::uint32_t centuryCopy = 0;          // 0: none
+    std::vector<std::uint32_t> handlerRam;  // other bytes of the image the handlers write
 };
 
 // Finds the RAM variables the image's handlers need, running its 05h and

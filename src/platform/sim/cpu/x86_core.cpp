@@ -3,7 +3,10 @@
 #include <x86emu.h>
 
 #include <cstdio>
+#include <limits>
 #include <utility>
+
+#include "platform/sim/cpu/core_trace.h"
 
 namespace horvil::sim {
 
@@ -97,7 +100,8 @@ X86Core::X86Core(CoreMemory& memory, platform::Ports& ports, MachineClock& clock
       ports_(ports),
       clock_(clock),
       settings_(std::move(settings)),
-      emu_(x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW)) {
+      emu_(x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW)),
+      traces_(std::make_unique<CoreTraceCache>()) {
     emu_->_private = this;
     x86emu_set_memio_handler(emu_, &X86Core::MemoryAccess);
     x86emu_set_intr_handler(emu_, &X86Core::Interrupt);
@@ -172,15 +176,24 @@ void X86Core::WriteWord(platform::FarAddress address, std::uint16_t value) {
 }
 
 CoreEnd X86Core::Run(InterruptServices& services) {
+    BeginRun(services);
+    x86emu_run(emu_, 0);
+    return EndRun();
+}
+
+void X86Core::BeginRun(InterruptServices& services) {
     services_ = &services;
     stopped_ = false;
     failure_ = nullptr;
     end_ = CoreEnd{};
     runStart_ = instructions_;
     emu_->x86.mode &= ~static_cast<std::uint32_t>(_MODE_HALTED);
-    x86emu_run(emu_, 0);
+}
+
+CoreEnd X86Core::EndRun() {
     services_ = nullptr;
     SpendInstructionTime();
+    KeepRecord();
     if (failure_) {
         std::rethrow_exception(std::exchange(failure_, nullptr));
     }
@@ -219,13 +232,20 @@ int X86Core::BeforeInstruction(x86emu_s* emu) {
 }
 
 // Before each instruction: time, the limit, and the machine's own addresses.
+// The instruction after a service's return, and one made again after a
+// replay left its record, are not counted again.
 bool X86Core::Step() {
     if (stopped_) {
         return false;
     }
+    if (skipStep_) {
+        skipStep_ = false;
+        return true;
+    }
     const platform::FarAddress here{emu_->x86.R_CS, emu_->x86.R_IP};
     const std::uint32_t linear = (emu_->x86.R_CS_BASE + emu_->x86.R_IP) & kAddressMask;
     if (linear >= kServiceStart && linear < kServiceEnd) {
+        CompleteRecord(static_cast<std::uint8_t>(linear - kServiceStart));
         SpendInstructionTime();
         ServeAt(static_cast<std::uint8_t>(linear - kServiceStart));
         return !stopped_;
@@ -240,12 +260,33 @@ bool X86Core::Step() {
                          " instructions) reached at " + AddressText(here)});
         return false;
     }
+    CountInstruction();
+    BeginInstructionRecord();
+    return true;
+}
+
+void X86Core::CountInstruction() {
     ++instructions_;
     pendingNanoseconds_ += kInstructionNanoseconds;
     if (pendingNanoseconds_ >= kNanosecondsPerMicrosecond) {
         SpendInstructionTime();
     }
-    return true;
+}
+
+// The instructions up to `instructions` since the run began, counted as Step
+// counts them; their time is spent by the next SpendInstructionTime at once
+// (the machine clock's computing time adds up, and nothing looks at the
+// clock before it).
+void X86Core::AdvanceTo(std::uint64_t instructions) {
+    const std::uint64_t count = instructions - (instructions_ - runStart_);
+    instructions_ += count;
+    std::uint64_t pending = pendingNanoseconds_ + count * kInstructionNanoseconds;
+    if (pending > std::numeric_limits<std::uint32_t>::max()) {
+        clock_.Compute(
+            MachineTime{static_cast<std::int64_t>(pending / kNanosecondsPerMicrosecond)});
+        pending %= kNanosecondsPerMicrosecond;
+    }
+    pendingNanoseconds_ = static_cast<std::uint32_t>(pending);
 }
 
 // The service entry of `vector` is reached: serve it, then return to the
@@ -308,15 +349,14 @@ unsigned X86Core::MemoryAccess(x86emu_s* emu, std::uint32_t address, std::uint32
         }
         if (kind == X86EMU_MEMIO_W) {
             for (int i = 0; i < size; ++i) {
-                core.memory_.WritePhysical((address + i) & kAddressMask,
-                                           static_cast<std::uint8_t>(*value >> (8 * i)));
+                core.MemoryWrite((address + i) & kAddressMask,
+                                 static_cast<std::uint8_t>(*value >> (8 * i)));
             }
             return 0;
         }
         std::uint32_t read = 0;
         for (int i = 0; i < size; ++i) {
-            read |= std::uint32_t{core.memory_.ReadPhysical((address + i) & kAddressMask)}
-                    << (8 * i);
+            read |= std::uint32_t{core.MemoryRead((address + i) & kAddressMask)} << (8 * i);
         }
         *value = read;
     } catch (...) {
@@ -328,10 +368,18 @@ unsigned X86Core::MemoryAccess(x86emu_s* emu, std::uint32_t address, std::uint32
 }
 
 std::uint8_t X86Core::PortIn(std::uint16_t port) {
+    if (!redo_.empty()) {
+        if (const auto given = TakeRedo(TraceAccess::portIn, port)) {
+            return *given;
+        }
+    }
     SpendInstructionTime();
     const std::uint8_t value = ports_.In(port);
-    if (!(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second && settings_.log) {
+    if (Tracing()) {
+        Record(TraceEvent{.kind = TraceAccess::portIn, .value = value, .where = port});
+    }
+    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
+        loggedPorts_.insert(port).second) {
         char text[64];
         std::snprintf(text, sizeof text, "port %04Xh is not answered: read %02Xh", port, value);
         settings_.log(text);
@@ -340,10 +388,16 @@ std::uint8_t X86Core::PortIn(std::uint16_t port) {
 }
 
 void X86Core::PortOut(std::uint16_t port, std::uint8_t value) {
+    if (!redo_.empty() && TakeRedo(TraceAccess::portOut, port)) {
+        return;
+    }
     SpendInstructionTime();
     ports_.Out(port, value);
-    if (!(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second && settings_.log) {
+    if (Tracing()) {
+        Record(TraceEvent{.kind = TraceAccess::portOut, .value = value, .where = port});
+    }
+    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
+        loggedPorts_.insert(port).second) {
         char text[64];
         std::snprintf(text, sizeof text, "port %04Xh is not answered: wrote %02Xh", port, value);
         settings_.log(text);

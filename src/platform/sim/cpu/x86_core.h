@@ -28,6 +28,22 @@
 // move and a run on virtual time is repeatable. Port accesses and services
 // cost what a platform call costs on top.
 //
+// A run the core remembers (`RunRemembered`, for a handler called again and
+// again, as the BIOS ROM's clock services are) is recorded as it runs: the
+// registers it began with, the plain memory it read, every port and live
+// memory access in order at its instruction, the plain memory it wrote, and
+// the registers at the service entry it reached. A later run from the same
+// registers over the same plain memory is made from the record: the port and
+// live memory accesses are made again, in order, at the same instruction
+// counts (so at the same machine time, with the same time charged before and
+// between them), the plain bytes written, the instructions counted, and the
+// service entry served with the recorded registers. Where a read answers
+// otherwise than in the record, the run goes on on the emulator from the
+// registers its instruction began with, that instruction's accesses already
+// made given back to it, and the record is corrected from there on. A run
+// that reads the processor's time stamp counter or model registers, writes
+// fixed memory, or does not reach a service entry is not recorded.
+//
 // The run ends when a service stops the program, at a jump to the reset
 // entry FFFF:0000, at HLT, at a processor fault (divide error, invalid
 // opcode, ...) or at the instruction limit (a program that runs away).
@@ -36,11 +52,15 @@
 // exception: the core stops and rethrows it from `Run`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -50,6 +70,19 @@ struct x86emu_s;
 
 namespace horvil::sim {
 
+class CoreTraceCache;
+enum class TraceAccess : std::uint8_t;
+struct TraceEvent;
+struct TraceRecording;
+struct CoreTrace;
+
+// What a byte of memory is to a run the core remembers (`RunRemembered`):
+//   fixed  it never changes and a write there is not memory (ROM);
+//   plain  it changes only when written, and reading it does nothing (RAM);
+//   live   reading or writing it may depend on the moment (the BIOS data
+//          area's tick count): each access is made in order at its moment.
+enum class MemoryKind { fixed, plain, live };
+
 // The machine's physical memory as the core reads and writes it: by linear
 // address, without a call gate (an access is part of its instruction).
 class CoreMemory {
@@ -57,6 +90,14 @@ public:
     virtual ~CoreMemory() = default;
     virtual std::uint8_t ReadPhysical(std::uint32_t linear) = 0;
     virtual void WritePhysical(std::uint32_t linear, std::uint8_t value) = 0;
+    // Every byte is live unless the memory says otherwise.
+    virtual MemoryKind KindAt(std::uint32_t /*linear*/) const { return MemoryKind::live; }
+    // Writes plain bytes at consecutive addresses, as that many writes do.
+    virtual void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            WritePhysical(linear + static_cast<std::uint32_t>(i), bytes[i]);
+        }
+    }
 };
 
 // A `platform::Memory` seen as physical memory (each byte passes its gate).
@@ -123,6 +164,13 @@ struct CoreSettings {
     std::function<void(const std::string& line)> log;
 };
 
+// How many remembered runs were made from their record: wholly, or up to a
+// read that answered otherwise (then on the emulator).
+struct RememberedRuns {
+    std::uint64_t replayed = 0;
+    std::uint64_t corrected = 0;
+};
+
 // Why `Run` returned.
 struct CoreEnd {
     enum class Kind { stopped, reset, halted, fault, instructionLimit };
@@ -145,9 +193,13 @@ public:
     // Runs from the registers as they stand until the program ends; the
     // exceptions of a program start's end pass through.
     CoreEnd Run(InterruptServices& services);
+    // Runs as `Run` does, from the record of an earlier run from the same
+    // registers where it holds (see above).
+    CoreEnd RunRemembered(InterruptServices& services);
 
     // Instructions run since the core was made.
     std::uint64_t instructions() const { return instructions_; }
+    RememberedRuns remembered() const { return remembered_; }
     CoreMemory& memory() { return memory_; }
 
     // Memory by segment and offset, as the program sees it.
@@ -165,10 +217,27 @@ private:
 
     std::uint8_t PortIn(std::uint16_t port);
     void PortOut(std::uint16_t port, std::uint8_t value);
+    std::uint8_t MemoryRead(std::uint32_t linear);
+    void MemoryWrite(std::uint32_t linear, std::uint8_t value);
     bool Step();
+    void CountInstruction();
     void ServeAt(std::uint8_t vector);
     void Stop(CoreEnd end);
     void SpendInstructionTime();
+    void BeginRun(InterruptServices& services);
+    CoreEnd EndRun();
+
+    // Remembered runs (x86_core_replay.cpp).
+    bool Tracing() const;
+    void BeginInstructionRecord();
+    void CompleteRecord(std::uint8_t vector);
+    void Record(TraceEvent event);
+    std::optional<std::uint8_t> TakeRedo(TraceAccess kind, std::uint32_t where);
+    bool InputsHold(const CoreTrace& trace);
+    void AdvanceTo(std::uint64_t instructions);
+    void Replay(CoreTrace& trace);
+    void Diverge(CoreTrace& trace, std::size_t index, std::uint8_t value, std::uint64_t stamp);
+    void KeepRecord();
 
     CoreMemory& memory_;
     platform::Ports& ports_;
@@ -183,6 +252,14 @@ private:
     CoreEnd end_;
     std::exception_ptr failure_;
     std::set<std::uint16_t> loggedPorts_;
+    // The records of remembered runs; the run being recorded; the accesses
+    // an instruction made again is given back; its count is not taken again.
+    std::unique_ptr<CoreTraceCache> traces_;
+    std::unique_ptr<TraceRecording> recording_;
+    std::vector<TraceEvent> redo_;
+    std::size_t redoNext_ = 0;
+    bool skipStep_ = false;
+    RememberedRuns remembered_;
 };
 
 }  // namespace horvil::sim

@@ -227,6 +227,25 @@ TEST_P(PackagedRom, SetTimeWritesTheChip) {
     EXPECT_EQ(Cmos(*machine, 0x00), 0x15);
 }
 
+// A read of the time that finds an update in progress waits it out (the
+// seabios ROM's wait keeps its timer's last reading in a variable of its
+// image, RAM on a PC) and answers the time after the update.
+TEST_P(PackagedRom, AReadDuringAnUpdateWaitsForItsEnd) {
+    TemporaryFolder scratch("horvil-rom");
+    auto machine = MakeAndOpen(scratch.path() / "pc", GetParam());
+    ASSERT_NE(machine, nullptr);
+    const std::uint8_t before = Cmos(*machine, 0x00);
+    int polls = 0;
+    while ((Cmos(*machine, kStatusA) & 0x80) == 0) {
+        ASSERT_LT(++polls, 200'000) << "no update in progress";
+        machine->clock().LetPass(std::chrono::microseconds(20));
+    }
+    const Registers time = Bios(*machine, kBiosReadRtcTime);
+    EXPECT_EQ(time.flags & platform::kCarryFlag, 0);
+    EXPECT_EQ(HighByte(time.dx), Cmos(*machine, 0x00));
+    EXPECT_NE(HighByte(time.dx), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, PackagedRom, ::testing::Values("seabios", "bochs-bios"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              std::string name = param.param;

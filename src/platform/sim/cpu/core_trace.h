@@ -1,0 +1,141 @@
+// The record of one run of the x86 core, from which `X86Core::RunRemembered`
+// makes the same run again without the emulator (see x86_core.h).
+//
+// A run is a function of the processor's registers as it starts, of the
+// plain memory it reads before writing it, and of what the ports and the
+// live memory answer it, in order, at their moments. The record keeps:
+//   start          the registers as the run began (the key);
+//   inputs         each plain byte read before the run wrote it, as it read;
+//   events         every port access and live memory access, in order, with
+//                  the count of instructions begun before it (its moment)
+//                  and, for a read, the registers as its instruction began;
+//   plainWrites    every plain byte written, in order, with the count of
+//                  events before it; `finalBytes` the same as its last
+//                  values in runs of addresses, for writing at once;
+//   end            the registers at the service entry the run reached, and
+//                  the instructions it ran to get there.
+// Private to the x86 core's sources (it speaks the emulator's types).
+#pragma once
+
+#include <x86emu.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace horvil::sim {
+
+// The processor's architectural registers as an instruction begins: the
+// general, special, vector, segment and system registers, and an interrupt
+// the emulator has pending. (The emulator derives the rest from these at
+// each instruction.)
+struct CoreState {
+    static constexpr std::size_t kRegisterBytes = offsetof(x86emu_regs_t, msr);
+    std::array<std::uint8_t, kRegisterBytes> registers{};
+    std::uint8_t interruptNumber = 0;
+    unsigned interruptType = 0;
+    unsigned interruptError = 0;
+
+    static CoreState Of(const x86emu_regs_t& x86) {
+        CoreState state;
+        std::memcpy(state.registers.data(), &x86, kRegisterBytes);
+        state.interruptNumber = x86.intr_nr;
+        state.interruptType = x86.intr_type;
+        state.interruptError = x86.intr_errcode;
+        return state;
+    }
+    void Into(x86emu_regs_t& x86) const {
+        std::memcpy(&x86, registers.data(), kRegisterBytes);
+        x86.intr_nr = interruptNumber;
+        x86.intr_type = interruptType;
+        x86.intr_errcode = interruptError;
+    }
+    bool operator==(const CoreState& other) const = default;
+};
+
+enum class TraceAccess : std::uint8_t { portIn, portOut, liveRead, liveWrite };
+
+struct TraceEvent {
+    TraceAccess kind = TraceAccess::portIn;
+    std::uint8_t value = 0;
+    std::uint32_t where = 0;         // the port or the linear address
+    std::uint64_t instructions = 0;  // instructions begun in the run before it, its own included
+    std::uint64_t stamp = 0;         // the emulator's time stamp counter, from the run's start
+    std::uint32_t instructionStart = 0;    // reads: its instruction's registers (`starts`)
+    std::uint32_t firstOfInstruction = 0;  // the first event of its instruction
+};
+
+struct PlainWrite {
+    std::uint32_t linear = 0;
+    std::uint8_t value = 0;
+    std::uint32_t eventsBefore = 0;
+};
+
+// Bytes of plain memory at consecutive addresses.
+struct ByteRun {
+    std::uint32_t linear = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct CoreTrace {
+    CoreState start;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> inputs;
+    std::vector<TraceEvent> events;
+    std::vector<CoreState> starts;
+    std::vector<PlainWrite> plainWrites;
+    std::vector<ByteRun> finalBytes;
+    CoreState end;
+    std::uint64_t instructions = 0;
+    std::uint64_t stamp = 0;
+    std::uint8_t vector = 0;  // the service entry reached
+
+    // Makes `finalBytes` from `plainWrites`.
+    void Seal();
+};
+
+// A run being recorded.
+struct TraceRecording {
+    CoreTrace trace;
+    std::unordered_set<std::uint32_t> written;  // plain bytes the run wrote
+    std::unordered_set<std::uint32_t> seen;     // plain bytes among the inputs
+    CoreState instructionStart;                 // of the instruction running
+    std::optional<std::uint32_t> startIndex;    // its place in `trace.starts`
+    std::uint32_t firstOfInstruction = 0;
+    bool plainWriteInInstruction = false;
+    std::uint64_t stampStart = 0;
+    bool valid = true;      // false: the run cannot be made from a record
+    bool complete = false;  // the service entry was reached
+    const CoreTrace* replaces = nullptr;
+};
+
+// The records of the runs last made, newest first.
+class CoreTraceCache {
+public:
+    static constexpr std::size_t kCapacity = 16;
+
+    // The newest record from `start` for which `holds` is true (it is then
+    // made the newest), or none.
+    template <typename Holds>
+    CoreTrace* Find(const CoreState& start, Holds holds) {
+        for (auto it = traces_.begin(); it != traces_.end(); ++it) {
+            if (it->start == start && holds(*it)) {
+                traces_.splice(traces_.begin(), traces_, it);
+                return &traces_.front();
+            }
+        }
+        return nullptr;
+    }
+    // Keeps `trace` as the newest record, in the place of `replaced` (a
+    // record of this cache) when given; the oldest goes beyond the capacity.
+    void Keep(CoreTrace trace, const CoreTrace* replaced);
+
+private:
+    std::list<CoreTrace> traces_;
+};
+
+}  // namespace horvil::sim
