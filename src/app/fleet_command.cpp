@@ -1,28 +1,23 @@
 #include "app/fleet_command.h"
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <deque>
-#include <fstream>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <thread>
+#include <utility>
 
 #include "app/fleet_progress.h"
 #include "app/machine_command.h"
 #include "app/summary_command.h"
-#include "platform/sim/machine/machine_directory.h"
-
-extern char** environ;
 
 namespace horvil::app {
 
@@ -30,42 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kPollPause = std::chrono::milliseconds(50);
-constexpr int kPollsPerRedraw = 5;
-constexpr std::string_view kSettingsFile = "horvil.ini";
-constexpr std::string_view kSiteKey = "Site=";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// What a machine's run exit status means, in words.
-std::string EndingOf(int exitStatus) {
-    switch (exitStatus) {
-        case exitcode::normal:
-            return "completed";
-        case exitcode::incomplete:
-            return "incomplete or terminated";
-        case exitcode::commandLine:
-            return "command line refused";
-        case exitcode::scriptFailed:
-            return "key script failed";
-        case exitcode::machineUnusable:
-            return "machine unusable";
-        default:
-            return "exit status " + std::to_string(exitStatus);
-    }
-}
+// How often the bar's elapsed time is redrawn while no machine starts or ends.
+constexpr auto kRedrawPause = std::chrono::milliseconds(250);
 
 // The program that runs each machine: this one.
 std::optional<std::string> ThisProgram() {
@@ -77,98 +38,43 @@ std::optional<std::string> ThisProgram() {
     return self.string();
 }
 
-// The paths of one machine of the fleet.
-struct MachinePlace {
-    fs::path directory;
-    fs::path log;     // the child's standard output and error
-    fs::path screen;  // its last screen
+// SIGCHLD held back for the time of the fleet, so that the end of a machine
+// wakes the waiting loop (sigtimedwait) and none is missed between a look and
+// the wait; ignoring it would let the kernel reap the machines unseen.
+class ChildSignals {
+public:
+    ChildSignals() {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        ::sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGCHLD, &standard, &previous_);
+        ::sigemptyset(&childEnded_);
+        ::sigaddset(&childEnded_, SIGCHLD);
+        ::sigprocmask(SIG_BLOCK, &childEnded_, &before_);
+    }
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+    ~ChildSignals() {
+        ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+        ::sigaction(SIGCHLD, &previous_, nullptr);
+    }
+
+    // The mask before the fleet: what each machine's run starts with.
+    const sigset_t& before() const { return before_; }
+
+    // True when a child ended (or a signal came) within `pause`.
+    bool WaitForOne(std::chrono::milliseconds pause) const {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+        const timespec limit{static_cast<time_t>(seconds.count()),
+                             static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
+        return ::sigtimedwait(&childEnded_, nullptr, &limit) >= 0 || errno != EAGAIN;
+    }
+
+private:
+    sigset_t childEnded_{};
+    sigset_t before_{};
+    struct sigaction previous_ {};
 };
-
-MachinePlace PlaceOf(const fs::path& machines, const std::string& name) {
-    return {machines / name, machines / (name + ".log"), machines / (name + ".screen.txt")};
-}
-
-// Writes the Site line into the new machine's C:\Y2K settings file.
-bool SetSite(const fs::path& machine, const std::string& site) {
-    const fs::path folder = sim::MachineDirectory(machine).driveFolder('C') / "Y2K";
-    fs::path settings = folder / "Horvil.Ini";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (Lower(entry.path().filename().string()) == kSettingsFile) {
-            settings = entry.path();
-        }
-    }
-    return static_cast<bool>(
-        sim::ReplaceFileAtomically(settings, WithSiteLine(ReadText(settings), site)));
-}
-
-// Makes the machine when its directory does not exist; false (the reason on
-// standard error) when it cannot be made.
-bool EnsureMachine(const FleetMachine& machine, const fs::path& directory, const Fleet& fleet) {
-    std::error_code error;
-    if (fs::exists(directory, error)) {
-        return true;
-    }
-    PcCommand create;
-    create.kind = PcCommand::Kind::create;
-    create.machine = directory.string();
-    create.profile = machine.profile;
-    create.date = machine.date;
-    create.time = machine.time;
-    if (machine.rom) {
-        create.biosRom = fs::absolute(*machine.rom).string();
-    }
-    create.maps.push_back({fleet.resultsDrive, fs::absolute(fleet.resultsFolder).string()});
-    if (CreateMachineCommand(create) != exitcode::normal) {
-        return false;
-    }
-    if (machine.site && !SetSite(directory, *machine.site)) {
-        std::cerr << "horvil-pc: " << machine.name << ": cannot write the site settings\n";
-        return false;
-    }
-    return true;
-}
-
-std::vector<std::string> RunArguments(const std::string& program, const FleetMachine& machine,
-                                      const MachinePlace& place) {
-    std::vector<std::string> arguments = {
-        program,          "run",      place.directory.string(), "--headless",
-        "--virtual-time", "--screen", place.screen.string()};
-    if (machine.keys) {
-        arguments.push_back("--keys");
-        arguments.push_back(machine.keys->string());
-    }
-    if (!machine.options.empty()) {
-        arguments.push_back("--");
-        arguments.push_back(machine.options);
-    }
-    return arguments;
-}
-
-// Starts `arguments` with standard input from /dev/null and standard output
-// and error into `log`; the child's process id, or none.
-std::optional<pid_t> Spawn(const std::vector<std::string>& arguments, const fs::path& log) {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        return std::nullopt;
-    }
-    return child;
-}
 
 }  // namespace
 
@@ -179,44 +85,6 @@ fs::path MachinesFolderOf(const fs::path& fleetFile, const std::string& machines
     fs::path folder = fleetFile;
     folder.replace_extension(".d");
     return folder;
-}
-
-std::string CategoryOnScreen(const std::string& screen) {
-    static constexpr std::string_view kMarker = ">>>>>  Category ";
-    const auto at = screen.find(kMarker);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto start = at + kMarker.size();
-    const auto end = screen.find(' ', start);
-    return screen.substr(start, end == std::string::npos ? end : end - start);
-}
-
-std::string WithSiteLine(const std::string& settings, const std::string& site) {
-    std::string result;
-    bool replaced = false;
-    std::size_t at = 0;
-    while (at < settings.size()) {
-        std::size_t end = settings.find('\n', at);
-        end = end == std::string::npos ? settings.size() : end + 1;
-        const std::string line = settings.substr(at, end - at);
-        if (!replaced && line.rfind(kSiteKey, 0) == 0) {
-            const bool crlf = line.size() >= 2 && line.substr(line.size() - 2) == "\r\n";
-            const bool lf = !crlf && !line.empty() && line.back() == '\n';
-            result += std::string(kSiteKey) + site + (crlf ? "\r\n" : lf ? "\n" : "");
-            replaced = true;
-        } else {
-            result += line;
-        }
-        at = end;
-    }
-    if (!replaced) {
-        if (!result.empty() && result.back() != '\n') {
-            result += "\r\n";
-        }
-        result += std::string(kSiteKey) + site + "\r\n";
-    }
-    return result;
 }
 
 void PrintFleetOutcomes(const std::vector<FleetOutcome>& outcomes, std::ostream& out) {
@@ -257,7 +125,7 @@ int FleetCommand(const PcCommand& command) {
         std::cerr << "horvil-pc: cannot find this program's own file to run the machines\n";
         return exitcode::machineUnusable;
     }
-    const fs::path machines = MachinesFolderOf(command.fleetFile, command.machinesFolder);
+    const FleetPlaces places{MachinesFolderOf(command.fleetFile, command.machinesFolder), *program};
     std::error_code error;
     fs::create_directories(fleet.resultsFolder, error);
     if (!fs::is_directory(fleet.resultsFolder, error)) {
@@ -265,67 +133,66 @@ int FleetCommand(const PcCommand& command) {
                   << "\n";
         return exitcode::machineUnusable;
     }
-    fs::create_directories(machines, error);
-    if (!fs::is_directory(machines, error)) {
-        std::cerr << "horvil-pc: cannot make the machines folder " << machines.string() << "\n";
+    fs::create_directories(places.machines, error);
+    if (!fs::is_directory(places.machines, error)) {
+        std::cerr << "horvil-pc: cannot make the machines folder " << places.machines.string()
+                  << "\n";
         return exitcode::machineUnusable;
     }
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = command.jobs > 0 ? static_cast<std::size_t>(command.jobs) : cores;
-    std::vector<FleetOutcome> outcomes;
-    for (const auto& machine : fleet.machines) {
-        outcomes.push_back({machine.name, machine.profile, -1, {}, {}});
-    }
+    std::vector<FleetOutcome> outcomes(fleet.machines.size());
     FleetProgress progress(std::cout, ::isatty(STDOUT_FILENO) != 0, fleet.machines.size());
-    std::deque<std::size_t> waiting;
-    for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
-        waiting.push_back(i);
-    }
-    std::map<pid_t, std::size_t> running;
-    int polls = 0;
-    while (!waiting.empty() || !running.empty()) {
-        while (!waiting.empty() && running.size() < jobs) {
-            const std::size_t index = waiting.front();
-            waiting.pop_front();
+    const ChildSignals signals;
+    std::map<pid_t, std::pair<std::size_t, MachineProcess>> running;
+    std::size_t next = 0;
+    while (next < fleet.machines.size() || !running.empty()) {
+        while (next < fleet.machines.size() && running.size() < jobs) {
+            const std::size_t index = next++;
             const FleetMachine& machine = fleet.machines[index];
-            const MachinePlace place = PlaceOf(machines, machine.name);
             progress.Started(machine.name);
-            if (!EnsureMachine(machine, place.directory, fleet)) {
-                outcomes[index].ending = "could not be made";
+            auto process = StartFleetMachine(machine, fleet, places, signals.before());
+            if (!process) {
+                std::cerr << "horvil-pc: " << machine.name
+                          << ": cannot start its process: " << std::strerror(errno) << "\n";
+                outcomes[index] = FleetMachineNotRun(machine, "could not be started");
                 progress.Ended(machine.name, false, outcomes[index].ending);
                 continue;
             }
-            fs::remove(place.screen, error);
-            const auto child = Spawn(RunArguments(*program, machine, place), place.log);
-            if (!child) {
-                outcomes[index].ending = "could not be started";
-                progress.Ended(machine.name, false, outcomes[index].ending);
-                continue;
-            }
-            running[*child] = index;
+            const pid_t id = process->id();
+            running.emplace(id, std::make_pair(index, std::move(*process)));
         }
-        int status = 0;
-        const pid_t ended = ::waitpid(-1, &status, WNOHANG);
-        if (ended > 0 && running.count(ended)) {
-            const std::size_t index = running[ended];
-            running.erase(ended);
+        bool ended = false;
+        for (;;) {
+            int status = 0;
+            const pid_t child = ::waitpid(-1, &status, WNOHANG);
+            if (child < 0 && errno == ECHILD) {
+                // Nothing left to wait for: what still counts as running
+                // was taken away unseen.
+                for (auto& [id, entry] : running) {
+                    const FleetMachine& machine = fleet.machines[entry.first];
+                    outcomes[entry.first] = FleetMachineNotRun(machine, "lost its process");
+                    progress.Ended(machine.name, false, outcomes[entry.first].ending);
+                }
+                running.clear();
+            }
+            if (child <= 0) {
+                break;
+            }
+            const auto found = running.find(child);
+            if (found == running.end()) {
+                continue;
+            }
+            const std::size_t index = found->second.first;
             FleetOutcome& outcome = outcomes[index];
-            if (WIFEXITED(status)) {
-                outcome.exitStatus = WEXITSTATUS(status);
-                outcome.ending = EndingOf(outcome.exitStatus);
-            } else {
-                outcome.ending = "killed by signal " + std::to_string(WTERMSIG(status));
-            }
-            outcome.category = CategoryOnScreen(ReadText(PlaceOf(machines, outcome.name).screen));
+            outcome =
+                EndOfFleetMachine(fleet.machines[index], places, found->second.second, status);
+            running.erase(found);
             progress.Ended(outcome.name, outcome.exitStatus == exitcode::normal, outcome.ending);
-            continue;
+            ended = true;
         }
-        if (ended < 0 && running.empty()) {
-            continue;
-        }
-        std::this_thread::sleep_for(kPollPause);
-        if (++polls % kPollsPerRedraw == 0) {
+        if (!ended && !running.empty() && !signals.WaitForOne(kRedrawPause)) {
             progress.Tick();
         }
     }

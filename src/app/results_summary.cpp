@@ -96,18 +96,34 @@ std::optional<std::string> ProfileOfMachineAround(const fs::path& database) {
     return std::nullopt;
 }
 
-// The file of `name` in `folder`, matched without regard to case as DOS
-// names are.
-std::optional<fs::path> FileInFolder(const fs::path& folder, const std::string& name) {
-    const std::string wanted = Lowered(name);
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (Lowered(it->path().filename().string()) == wanted && it->is_regular_file(error)) {
-            return it->path();
+// The regular files of one folder by their names without regard to case, as
+// DOS names are: listed once, however many lines name a file in it.
+class FolderFiles {
+public:
+    explicit FolderFiles(const fs::path& folder) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code kindError;
+            if (it->is_regular_file(kindError)) {
+                // The first of names that differ only in case, as a search
+                // through the folder finds it.
+                files_.try_emplace(Lowered(it->path().filename().string()), it->path());
+            }
         }
     }
-    return std::nullopt;
-}
+
+    std::optional<fs::path> Find(const std::string& name) const {
+        const auto found = files_.find(Lowered(name));
+        if (found == files_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+private:
+    std::map<std::string, fs::path> files_;
+};
 
 struct ReportFacts {
     std::string site;
@@ -215,6 +231,8 @@ platform::TextResult<ResultsSummary> ReadResultsFolder(
         }
         ++summary.databases;
         const std::optional<std::string> machineProfile = ProfileOfMachineAround(database);
+        std::optional<FolderFiles>
+            reports;  // the database's folder, listed when a line names a report
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') {
@@ -251,7 +269,10 @@ platform::TextResult<ResultsSummary> ReadResultsFolder(
             const std::string& reportValue = record->Value(field::categoryReport);
             const std::string reportName = reportValue.substr(reportValue.find_last_of("\\/") + 1);
             if (!reportName.empty()) {
-                if (auto report = FileInFolder(database.parent_path(), reportName)) {
+                if (!reports) {
+                    reports.emplace(database.parent_path());
+                }
+                if (auto report = reports->Find(reportName)) {
                     row.report = *report;
                     const ReportFacts facts = ReadReportFacts(*report);
                     // A run's report names the site; a later run without one

@@ -1,0 +1,305 @@
+#include "app/fleet_machine.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "app/machine_command.h"
+#include "app/pc_command_line.h"
+#include "platform/sim/machine/machine_directory.h"
+
+namespace horvil::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSettingsFile = "horvil.ini";
+constexpr std::string_view kSiteKey = "Site=";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// What a machine's run exit status means, in words.
+std::string EndingOf(int exitStatus) {
+    switch (exitStatus) {
+        case exitcode::normal:
+            return "completed";
+        case exitcode::incomplete:
+            return "incomplete or terminated";
+        case exitcode::commandLine:
+            return "command line refused";
+        case exitcode::scriptFailed:
+            return "key script failed";
+        case exitcode::machineUnusable:
+            return "machine unusable";
+        default:
+            return "exit status " + std::to_string(exitStatus);
+    }
+}
+
+// The paths of one machine of the fleet.
+struct MachinePlace {
+    fs::path directory;
+    fs::path log;     // the child's standard output and error
+    fs::path screen;  // its last screen
+};
+
+MachinePlace PlaceOf(const fs::path& machines, const std::string& name) {
+    return {machines / name, machines / (name + ".log"), machines / (name + ".screen.txt")};
+}
+
+// Writes the Site line into the new machine's C:\Y2K settings file.
+bool SetSite(const fs::path& machine, const std::string& site) {
+    const fs::path folder = sim::MachineDirectory(machine).driveFolder('C') / "Y2K";
+    fs::path settings = folder / "Horvil.Ini";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (Lower(entry.path().filename().string()) == kSettingsFile) {
+            settings = entry.path();
+        }
+    }
+    return static_cast<bool>(
+        sim::ReplaceFileAtomically(settings, WithSiteLine(ReadText(settings), site)));
+}
+
+// Makes the machine when its directory does not exist; false (the reason on
+// standard error) when it cannot be made.
+bool EnsureMachine(const FleetMachine& machine, const fs::path& directory, const Fleet& fleet) {
+    std::error_code error;
+    if (fs::exists(directory, error)) {
+        return true;
+    }
+    PcCommand create;
+    create.kind = PcCommand::Kind::create;
+    create.machine = directory.string();
+    create.profile = machine.profile;
+    create.date = machine.date;
+    create.time = machine.time;
+    if (machine.rom) {
+        create.biosRom = fs::absolute(*machine.rom).string();
+    }
+    create.maps.push_back({fleet.resultsDrive, fs::absolute(fleet.resultsFolder).string()});
+    if (CarryOutPcCommand(create) != exitcode::normal) {
+        return false;
+    }
+    if (machine.site && !SetSite(directory, *machine.site)) {
+        std::cerr << "horvil-pc: " << machine.name << ": cannot write the site settings\n";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> RunArguments(const std::string& program, const FleetMachine& machine,
+                                      const MachinePlace& place) {
+    std::vector<std::string> arguments = {
+        program,          "run",      place.directory.string(), "--headless",
+        "--virtual-time", "--screen", place.screen.string()};
+    if (machine.keys) {
+        arguments.push_back("--keys");
+        arguments.push_back(machine.keys->string());
+    }
+    if (!machine.options.empty()) {
+        arguments.push_back("--");
+        arguments.push_back(machine.options);
+    }
+    return arguments;
+}
+
+// What a machine's process says on its pipe when it stops before the run.
+constexpr char kNotMade = 'm';
+constexpr char kNotStarted = 's';
+// Its exit status then: the parent goes by what the pipe says.
+constexpr int kStoppedBeforeRun = 127;
+
+// Points standard input at /dev/null and standard output and error into
+// `log`; false (the reason on standard error) when it cannot.
+bool RedirectInto(const fs::path& log) {
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (input < 0 || output < 0) {
+        std::cerr << "horvil-pc: cannot open " << (input < 0 ? "/dev/null" : log.string()) << ": "
+                  << std::strerror(errno) << "\n";
+        return false;
+    }
+    // dup2 leaves the copies open across exec; the originals close there.
+    return ::dup2(input, STDIN_FILENO) >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 &&
+           ::dup2(output, STDERR_FILENO) >= 0;
+}
+
+// In the machine's process: makes the machine and becomes its run. Returns
+// only when one of the two failed, with what failed.
+char BecomeRun(const FleetMachine& machine, const Fleet& fleet, const FleetPlaces& places,
+               const sigset_t& runSignals) {
+    const MachinePlace place = PlaceOf(places.machines, machine.name);
+    bool made = false;
+    try {
+        made = EnsureMachine(machine, place.directory, fleet);
+    } catch (const std::exception& failure) {
+        std::cerr << "horvil-pc: " << machine.name << ": " << failure.what() << "\n";
+    }
+    if (!made) {
+        return kNotMade;
+    }
+    std::error_code error;
+    fs::remove(place.screen, error);
+    const std::vector<std::string> arguments = RunArguments(places.program, machine, place);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (!RedirectInto(place.log)) {
+        return kNotStarted;
+    }
+    ::sigprocmask(SIG_SETMASK, &runSignals, nullptr);
+    ::execv(argv[0], argv.data());
+    // Into the machine's log: standard error is that already.
+    std::cerr << "horvil-pc: cannot start " << places.program << ": " << std::strerror(errno)
+              << "\n";
+    return kNotStarted;
+}
+
+}  // namespace
+
+std::string CategoryOnScreen(const std::string& screen) {
+    static constexpr std::string_view kMarker = ">>>>>  Category ";
+    const auto at = screen.find(kMarker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + kMarker.size();
+    const auto end = screen.find(' ', start);
+    return screen.substr(start, end == std::string::npos ? end : end - start);
+}
+
+std::string WithSiteLine(const std::string& settings, const std::string& site) {
+    std::string result;
+    bool replaced = false;
+    std::size_t at = 0;
+    while (at < settings.size()) {
+        std::size_t end = settings.find('\n', at);
+        end = end == std::string::npos ? settings.size() : end + 1;
+        const std::string line = settings.substr(at, end - at);
+        if (!replaced && line.rfind(kSiteKey, 0) == 0) {
+            const bool crlf = line.size() >= 2 && line.substr(line.size() - 2) == "\r\n";
+            const bool lf = !crlf && !line.empty() && line.back() == '\n';
+            result += std::string(kSiteKey) + site + (crlf ? "\r\n" : lf ? "\n" : "");
+            replaced = true;
+        } else {
+            result += line;
+        }
+        at = end;
+    }
+    if (!replaced) {
+        if (!result.empty() && result.back() != '\n') {
+            result += "\r\n";
+        }
+        result += std::string(kSiteKey) + site + "\r\n";
+    }
+    return result;
+}
+
+MachineProcess::MachineProcess(MachineProcess&& other) noexcept
+    : id_(other.id_), report_(std::exchange(other.report_, -1)) {}
+
+MachineProcess& MachineProcess::operator=(MachineProcess&& other) noexcept {
+    if (this != &other) {
+        if (report_ >= 0) {
+            ::close(report_);
+        }
+        id_ = other.id_;
+        report_ = std::exchange(other.report_, -1);
+    }
+    return *this;
+}
+
+MachineProcess::~MachineProcess() {
+    if (report_ >= 0) {
+        ::close(report_);
+    }
+}
+
+std::string MachineProcess::TakeStop() {
+    char stop = 0;
+    ssize_t got = -1;
+    do {
+        got = report_ >= 0 ? ::read(report_, &stop, 1) : 0;
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) {
+        return {};
+    }
+    return stop == kNotMade ? "could not be made" : "could not be started";
+}
+
+std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+                                                const FleetPlaces& places,
+                                                const sigset_t& runSignals) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    // Nothing of the fleet's own output waits in a buffer the copy would
+    // inherit.
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        const char stop = BecomeRun(machine, fleet, places, runSignals);
+        // A byte the pipe cannot take leaves the fleet exit status 127 to go by.
+        const ssize_t said = ::write(ends[1], &stop, 1);
+        static_cast<void>(said);
+        ::_exit(kStoppedBeforeRun);
+    }
+    ::close(ends[1]);
+    return MachineProcess(child, ends[0]);
+}
+
+FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending) {
+    return {machine.name, machine.profile, -1, {}, ending};
+}
+
+FleetOutcome EndOfFleetMachine(const FleetMachine& machine, const FleetPlaces& places,
+                               MachineProcess& process, int waitStatus) {
+    FleetOutcome outcome = FleetMachineNotRun(machine, process.TakeStop());
+    if (!outcome.ending.empty()) {
+        return outcome;
+    }
+    if (WIFEXITED(waitStatus)) {
+        outcome.exitStatus = WEXITSTATUS(waitStatus);
+        outcome.ending = EndingOf(outcome.exitStatus);
+    } else {
+        outcome.ending = "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+    }
+    outcome.category = CategoryOnScreen(ReadText(PlaceOf(places.machines, machine.name).screen));
+    return outcome;
+}
+
+}  // namespace horvil::app

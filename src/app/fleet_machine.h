@@ -1,0 +1,78 @@
+// One machine of a fleet, from its making to its outcome. Its process is a
+// fork of the fleet's: it makes the machine where the directory does not
+// exist yet, then becomes the machine's run (this same program, `run
+// --headless` on virtual time), its output in a log beside the directory.
+// The making thus goes on in as many processes as machines run at once; the
+// fleet's own process only starts, waits and reads the ends. It must have
+// no other threads when it starts a machine.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/fleet_file.h"
+
+namespace horvil::app {
+
+// How one machine of the fleet ended.
+struct FleetOutcome {
+    std::string name;
+    std::string profile;
+    int exitStatus = 0;    // of its `run`; -1 when it never ran or was killed
+    std::string category;  // "Two" and so on, when the machine showed one
+    std::string ending;    // what ended it, in words
+};
+
+// Where the fleet's machines are and what runs them.
+struct FleetPlaces {
+    std::filesystem::path machines;  // the folder of the machine directories
+    std::string program;             // the program that runs each machine: this one
+};
+
+// A machine's process while it runs: its id, and the read end of the pipe
+// on which it says why it stopped before it became the run (nothing when it
+// became the run).
+class MachineProcess {
+public:
+    MachineProcess(pid_t id, int report) : id_(id), report_(report) {}
+    MachineProcess(MachineProcess&& other) noexcept;
+    MachineProcess& operator=(MachineProcess&& other) noexcept;
+    MachineProcess(const MachineProcess&) = delete;
+    MachineProcess& operator=(const MachineProcess&) = delete;
+    ~MachineProcess();
+
+    pid_t id() const { return id_; }
+    // After the process ended: the reason it stopped before the run, or
+    // empty when it became the run.
+    std::string TakeStop();
+
+private:
+    pid_t id_;
+    int report_;
+};
+
+// The category a machine's last screen names ("Category Two" in its final
+// box), or empty.
+std::string CategoryOnScreen(const std::string& screen);
+
+// Replaces (or adds) the Site line of a Horvil.Ini text, keeping its line ends.
+std::string WithSiteLine(const std::string& settings, const std::string& site);
+
+// Starts the machine's process; `runSignals` is the signal mask its run
+// starts with. None when no process could be started.
+std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+                                                const FleetPlaces& places,
+                                                const sigset_t& runSignals);
+
+// The outcome of the machine whose process ended with `waitStatus`.
+FleetOutcome EndOfFleetMachine(const FleetMachine& machine, const FleetPlaces& places,
+                               MachineProcess& process, int waitStatus);
+
+// The outcome of a machine whose process could not be started, or was lost.
+FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending);
+
+}  // namespace horvil::app
