@@ -35,6 +35,12 @@ public:
     virtual std::chrono::microseconds Elapsed() const = 0;
     // Lets the cost of one call of this kind pass (virtual time), or nothing.
     virtual void Spend(CallKind kind) = 0;
+    // Spend, then Elapsed: what the gate does for every call, in one step
+    // where a time keeps both at hand.
+    virtual std::chrono::microseconds SpendThenElapsed(CallKind kind) {
+        Spend(kind);
+        return Elapsed();
+    }
 };
 
 // Registration and delivery of the once-a-second tick.
@@ -50,12 +56,25 @@ public:
     bool Registered() const { return static_cast<bool>(handler_); }
     // Calls the handler once for every whole second due by `now` that has not
     // been delivered, unless the handler is running already.
-    void DeliverDue(std::chrono::microseconds now);
+    void DeliverDue(std::chrono::microseconds now) {
+        // Nearly every call comes between two seconds: nothing is due.
+        if (now < nextDue_) {
+            return;
+        }
+        DeliverSeconds(now);
+    }
 
 private:
+    // The calls due by `now`, made one after another.
+    void DeliverSeconds(std::chrono::microseconds now);
+    // The moment the next undelivered second is due; the latest moment there
+    // is while no handler is registered.
+    void ScheduleNext();
+
     Handler handler_;
     std::chrono::microseconds start_{0};
     std::int64_t delivered_ = 0;
+    std::chrono::microseconds nextDue_ = std::chrono::microseconds::max();
     bool running_ = false;
 };
 
@@ -63,10 +82,7 @@ private:
 class CallGate {
 public:
     CallGate(RealTime& realTime, TickDelivery& ticks) : realTime_(realTime), ticks_(ticks) {}
-    void Enter(CallKind kind) {
-        realTime_.Spend(kind);
-        ticks_.DeliverDue(realTime_.Elapsed());
-    }
+    void Enter(CallKind kind) { ticks_.DeliverDue(realTime_.SpendThenElapsed(kind)); }
     RealTime& realTime() { return realTime_; }
     TickDelivery& ticks() { return ticks_; }
 

@@ -10,7 +10,9 @@
 // where its saved state left it.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,8 +32,21 @@ inline constexpr MachineTime kLatestMachineTime{std::int64_t{1} << 62};
 // Sums and differences of machine times that stop at the ends of the 64-bit
 // range instead of overflowing: times that come from outside (a machine
 // file, a key script's wait) may lie anywhere in it.
-MachineTime SaturatingAdd(MachineTime a, MachineTime b);
-MachineTime SaturatingSubtract(MachineTime a, MachineTime b);
+// (Inline: every platform call and every access of the clock chip takes them.)
+inline MachineTime SaturatingAdd(MachineTime a, MachineTime b) {
+    MachineTime::rep sum = 0;
+    if (__builtin_add_overflow(a.count(), b.count(), &sum)) {
+        return b.count() > 0 ? MachineTime::max() : MachineTime::min();
+    }
+    return MachineTime(sum);
+}
+inline MachineTime SaturatingSubtract(MachineTime a, MachineTime b) {
+    MachineTime::rep difference = 0;
+    if (__builtin_sub_overflow(a.count(), b.count(), &difference)) {
+        return b.count() < 0 ? MachineTime::max() : MachineTime::min();
+    }
+    return MachineTime(difference);
+}
 
 // What one platform call costs on virtual time. A keyboard poll that finds
 // no key is the slowest thing a program's wait loop does (1 ms); a port or
@@ -39,7 +54,26 @@ MachineTime SaturatingSubtract(MachineTime a, MachineTime b);
 // screen call 2 us; a file operation 50 us (a diskette or network drive is
 // slower, but no caller depends on it); starting a command 1 ms; anything
 // else 10 us.
-MachineTime CallCost(platform::CallKind kind);
+namespace detail {
+// CallCost's prices, by kind in the order of CallKind.
+inline constexpr std::array<MachineTime, 8> kCallCosts = {
+    std::chrono::milliseconds(1),   // keyboardPoll
+    std::chrono::microseconds(1),   // portAccess
+    std::chrono::microseconds(5),   // interrupt
+    std::chrono::microseconds(1),   // memoryAccess
+    std::chrono::microseconds(2),   // screenWrite
+    std::chrono::microseconds(50),  // fileOperation
+    std::chrono::milliseconds(1),   // commandRun
+    std::chrono::microseconds(10),  // other
+};
+static_assert(static_cast<std::size_t>(platform::CallKind::other) + 1 == kCallCosts.size(),
+              "a price for every kind of call");
+}  // namespace detail
+constexpr MachineTime CallCost(platform::CallKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index < detail::kCallCosts.size() ? detail::kCallCosts[index]
+                                             : std::chrono::microseconds(10);
+}
 
 // Between two program starts on virtual time, a warm boot takes this long.
 inline constexpr MachineTime kVirtualBootTime = std::chrono::seconds(3);
@@ -58,6 +92,11 @@ public:
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
+    // Spend, then Now.
+    virtual MachineTime SpendThenNow(platform::CallKind kind) {
+        Spend(kind);
+        return Now();
+    }
     // Lets `duration` of the machine's own computing pass (the instructions
     // of the x86 core): on virtual time the clock moves by it, on host time
     // nothing (the host's computing takes what it takes).
@@ -89,6 +128,9 @@ public:
     explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {}
     std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
     void Spend(platform::CallKind kind) override { clock_->Spend(kind); }
+    std::chrono::microseconds SpendThenElapsed(platform::CallKind kind) override {
+        return clock_->SpendThenNow(kind) - start_;
+    }
     MachineTime start() const { return start_; }
     // A new program start begins now.
     void Restart() { start_ = clock_->Now(); }
@@ -104,7 +146,11 @@ public:
         : host_(std::move(host)), now_(start) {}
     MachineTime Now() const override { return now_; }
     void LetPass(MachineTime duration) override;
-    void Spend(platform::CallKind kind) override;
+    void Spend(platform::CallKind kind) override { now_ = SaturatingAdd(now_, CallCost(kind)); }
+    MachineTime SpendThenNow(platform::CallKind kind) override {
+        Spend(kind);
+        return now_;
+    }
     void Compute(MachineTime duration) override { LetPass(duration); }
     void Idle(MachineTime) override {}
     std::chrono::system_clock::time_point CalendarNow() const override {
