@@ -582,7 +582,9 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
         }
         return ErrorOfErrno(error, true);
     }
-    if (const int error = SyncFd(file.fd.get()); error != 0) {
+    // The record's bytes and the file's new size on the disk before the
+    // lock goes; the file's times may follow later.
+    if (const int error = SyncDataFd(file.fd.get()); error != 0) {
         return ErrorOfErrno(error, true);
     }
     return {};
@@ -597,7 +599,10 @@ FileStatus SimFiles::DoCommit(FileHandle handle) {
         if (file->device != platform::DosDevice::none || !Writes(file->mode)) {
             return {};
         }
-        if (const int error = SyncFd(file->fd.get()); error != 0) {
+        // What was written, and the size it gives the file, so that a
+        // committed line is read back after a crash; the file's times need
+        // no sync, nor does its folder for each line.
+        if (const int error = SyncDataFd(file->fd.get()); error != 0) {
             return ErrorOfErrno(error, true);
         }
         return {};
