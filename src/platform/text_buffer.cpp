@@ -1,6 +1,7 @@
 #include "platform/text_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace horvil::platform {
 
@@ -167,6 +168,24 @@ void TextBuffer::DoPrint(std::string_view bytes, bool endLine) {
     }
     if (changed) {
         ++version_;
+    }
+    if (endLine) {
+        NewLine();
+    }
+}
+
+void TextBuffer::DoReprint(std::string_view bytes, bool endLine) {
+    const auto count = static_cast<int>(bytes.size());
+    if (pendingWrap_ || count > kScreenColumns - column_ + 1) {
+        // Past the end of the row the cursor's way is Print's own.
+        DoPrint(bytes, endLine);
+        return;
+    }
+    assert(Shows(&cells_[Index(row_, column_)], bytes, attribute_));
+    if (count > 0 && column_ + count - 1 == kScreenColumns) {
+        pendingWrap_ = true;
+    } else {
+        column_ += count;
     }
     if (endLine) {
         NewLine();

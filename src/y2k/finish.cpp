@@ -5,20 +5,20 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
-#include "screen/clock_display.h"
 #include "records/migration.h"
 #include "records/report.h"
 #include "records/report_storage.h"
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
+#include "run/main_menu.h"
 #include "run/unexpected_failure.h"
 #include "screen/banners.h"
 #include "screen/boxes.h"
+#include "screen/clock_display.h"
 #include "screen/end_program.h"
 #include "screen/file_checks.h"
 #include "screen/frames.h"
-#include "run/main_menu.h"
 #include "screen/read_key.h"
 #include "y2k/restart_test.h"
 #include "y2k/test_catalogue.h"
@@ -63,7 +63,7 @@ void AfterRestartRoutine(Run& run) {
                  repaired ? "CMOS was repaired on reboot" : "CMOS was not repaired on reboot");
 
     SetAllClocks(run.pc, run.actualTime);
-    ShowClockValues(run.pc, run.actualTime);
+    ShowClockValues(run.pc, run.actualTime, run.status.shownClocks);
     FinishRun(run);
 }
 
@@ -86,7 +86,7 @@ void FinishRun(Run& run) {
             int reportStatus = kReportReady;
             MainMenu(run, reportStatus);
             RedrawResultsGrid(run);
-            ShowClockValues(pc, run.actualTime);
+            ShowClockValues(pc, run.actualTime, run.status.shownClocks);
         }
     }
 
@@ -94,7 +94,7 @@ void FinishRun(Run& run) {
         run.locations.WorkLocation() + std::string(kTransientReportName);
     if (!options.networkReboot && FileExists(pc, transientReport)) {
         run.resultMessage = StoreReport(run, transientReport);
-        ShowClockValues(pc, run.actualTime);
+        ShowClockValues(pc, run.actualTime, run.status.shownClocks);
         TraceValue(run, field::categoryReport, run.resultMessage);
         // A report left behind would be stored again by the next start.
         RequireSuccess(StepOf(pc.files.Delete(transientReport), "delete", transientReport));
@@ -117,7 +117,7 @@ void FinishRun(Run& run) {
         ShowTitleBanner(pc);
         RedrawResultsGrid(run);
     }
-    ShowClockValues(pc, run.actualTime);
+    ShowClockValues(pc, run.actualTime, run.status.shownClocks);
     ShowFinalScreen(run);
     EndProgram(pc, options, run.log, RunExitStatus(run));
 }
