@@ -35,7 +35,7 @@ Count SaturatedCount(double value) {
 
 void VirtualTimeBase::LetPass(MachineTime duration) {
     if (duration > MachineTime::zero()) {
-        now_ = SaturatingAdd(now_, duration);
+        countedNow_ = SaturatingAdd(countedNow_, duration);
     }
 }
 

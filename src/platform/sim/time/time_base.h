@@ -92,8 +92,13 @@ public:
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
-    // Spend, then Now.
-    virtual MachineTime SpendThenNow(platform::CallKind kind) {
+    // Spend, then Now: what every platform call asks of the clock, so on
+    // virtual time it is done here at once, without a virtual call.
+    MachineTime SpendThenNow(platform::CallKind kind) {
+        if (callsCounted_) {
+            countedNow_ = SaturatingAdd(countedNow_, CallCost(kind));
+            return countedNow_;
+        }
         Spend(kind);
         return Now();
     }
@@ -109,6 +114,15 @@ public:
     // with so that the chip can run on by the host time that passes until
     // the machine is opened again.
     virtual std::chrono::system_clock::time_point CalendarNow() const = 0;
+
+protected:
+    // A clock whose time is the sum of the calls' costs (and what it lets
+    // pass) keeps that time in countedNow_.
+    explicit MachineClock(MachineTime countedStart)
+        : callsCounted_(true), countedNow_(countedStart) {}
+
+    bool callsCounted_ = false;
+    MachineTime countedNow_{0};
 };
 
 // The host's clocks as the time bases see them; tests replace them.
@@ -143,13 +157,11 @@ private:
 class VirtualTimeBase final : public MachineClock {
 public:
     explicit VirtualTimeBase(MachineTime start, HostClock host = SteadyHostClock())
-        : host_(std::move(host)), now_(start) {}
-    MachineTime Now() const override { return now_; }
+        : MachineClock(start), host_(std::move(host)) {}
+    MachineTime Now() const override { return countedNow_; }
     void LetPass(MachineTime duration) override;
-    void Spend(platform::CallKind kind) override { now_ = SaturatingAdd(now_, CallCost(kind)); }
-    MachineTime SpendThenNow(platform::CallKind kind) override {
-        Spend(kind);
-        return now_;
+    void Spend(platform::CallKind kind) override {
+        countedNow_ = SaturatingAdd(countedNow_, CallCost(kind));
     }
     void Compute(MachineTime duration) override { LetPass(duration); }
     void Idle(MachineTime) override {}
@@ -159,7 +171,6 @@ public:
 
 private:
     HostClock host_;
-    MachineTime now_;
 };
 
 class HostTimeBase final : public MachineClock {
