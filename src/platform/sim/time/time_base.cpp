@@ -53,7 +53,7 @@ HostTimeBase::HostTimeBase(MachineTime start, double speed, HostClock host)
       start_(start),
       speed_(speed > 0.0 ? speed : 1.0) {}
 
-MachineTime HostTimeBase::Now() const {
+MachineTime HostTimeBase::DoNow() const {
     const auto hostElapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(host_.now() - hostStart_);
     const Count machineElapsed =

@@ -86,7 +86,9 @@ public:
     MachineClock(const MachineClock&) = delete;
     MachineClock& operator=(const MachineClock&) = delete;
 
-    virtual MachineTime Now() const = 0;
+    // (Inline on virtual time: nearly every part of the machine asks at
+    // each of its calls.)
+    MachineTime Now() const { return callsCounted_ ? countedNow_ : DoNow(); }
     // Returns when `duration` of machine time has passed.
     virtual void LetPass(MachineTime duration) = 0;
     // Lets the cost of one platform call pass: its cost on virtual time,
@@ -116,6 +118,9 @@ public:
     virtual std::chrono::system_clock::time_point CalendarNow() const = 0;
 
 protected:
+    // The time of a clock that does not count the calls' costs.
+    virtual MachineTime DoNow() const = 0;
+
     // A clock whose time is the sum of the calls' costs (and what it lets
     // pass) keeps that time in countedNow_.
     explicit MachineClock(MachineTime countedStart)
@@ -158,7 +163,6 @@ class VirtualTimeBase final : public MachineClock {
 public:
     explicit VirtualTimeBase(MachineTime start, HostClock host = SteadyHostClock())
         : MachineClock(start), host_(std::move(host)) {}
-    MachineTime Now() const override { return countedNow_; }
     void LetPass(MachineTime duration) override;
     void Spend(platform::CallKind kind) override {
         countedNow_ = SaturatingAdd(countedNow_, CallCost(kind));
@@ -170,6 +174,8 @@ public:
     }
 
 private:
+    MachineTime DoNow() const override { return countedNow_; }
+
     HostClock host_;
 };
 
@@ -179,7 +185,6 @@ public:
     // clock (a speed of 0 or below counts as 1).
     explicit HostTimeBase(MachineTime start, double speed = 1.0,
                           HostClock host = SteadyHostClock());
-    MachineTime Now() const override;
     // Sleeps until the host moment at which the machine time reaches the
     // deadline, so that short waits do not add up their oversleeping.
     void LetPass(MachineTime duration) override;
@@ -192,6 +197,8 @@ public:
     double speed() const { return speed_; }
 
 private:
+    MachineTime DoNow() const override;
+
     HostClock host_;
     HostClock::TimePoint hostStart_;
     MachineTime start_;
