@@ -8,7 +8,9 @@
 // between two steps of the program, without threads or locks.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -35,12 +37,47 @@ public:
     virtual std::chrono::microseconds Elapsed() const = 0;
     // Lets the cost of one call of this kind pass (virtual time), or nothing.
     virtual void Spend(CallKind kind) = 0;
-    // Spend, then Elapsed: what the gate does for every call, in one step
-    // where a time keeps both at hand.
-    virtual std::chrono::microseconds SpendThenElapsed(CallKind kind) {
+    // Spend, then Elapsed: what the gate does for every call. A time that is
+    // a plain count moved by each call's cost does it here, inline.
+    std::chrono::microseconds SpendThenElapsed(CallKind kind) {
+        if (count_ != nullptr) {
+            *count_ = CountedSum(*count_, (*costs_)[static_cast<std::size_t>(kind)]);
+            return *count_ - origin_;
+        }
         Spend(kind);
         return Elapsed();
     }
+
+    // The price of each kind of call, in the order of CallKind.
+    using CallCosts = std::array<std::chrono::microseconds, 8>;
+
+protected:
+    // From now on the time is `*count` less `origin`, and each call moves the
+    // count by its price in `costs` (the sum stops at the count's largest
+    // value); `count` and `costs` outlive this time.
+    void CountCalls(std::chrono::microseconds* count, const CallCosts* costs,
+                    std::chrono::microseconds origin) {
+        count_ = count;
+        costs_ = costs;
+        origin_ = origin;
+    }
+    // The program start's moment on the count, when it moves.
+    void SetOrigin(std::chrono::microseconds origin) { origin_ = origin; }
+
+private:
+    static std::chrono::microseconds CountedSum(std::chrono::microseconds count,
+                                                std::chrono::microseconds cost) {
+        std::chrono::microseconds::rep sum = 0;
+        if (__builtin_add_overflow(count.count(), cost.count(), &sum)) {
+            return cost.count() > 0 ? std::chrono::microseconds::max()
+                                    : std::chrono::microseconds::min();
+        }
+        return std::chrono::microseconds(sum);
+    }
+
+    std::chrono::microseconds* count_ = nullptr;
+    const CallCosts* costs_ = nullptr;
+    std::chrono::microseconds origin_{0};
 };
 
 // Registration and delivery of the once-a-second tick.

@@ -56,7 +56,7 @@ inline MachineTime SaturatingSubtract(MachineTime a, MachineTime b) {
 // else 10 us.
 namespace detail {
 // CallCost's prices, by kind in the order of CallKind.
-inline constexpr std::array<MachineTime, 8> kCallCosts = {
+inline constexpr platform::RealTime::CallCosts kCallCosts = {
     std::chrono::milliseconds(1),   // keyboardPoll
     std::chrono::microseconds(1),   // portAccess
     std::chrono::microseconds(5),   // interrupt
@@ -94,16 +94,10 @@ public:
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
-    // Spend, then Now: what every platform call asks of the clock, so on
-    // virtual time it is done here at once, without a virtual call.
-    MachineTime SpendThenNow(platform::CallKind kind) {
-        if (callsCounted_) {
-            countedNow_ = SaturatingAdd(countedNow_, CallCost(kind));
-            return countedNow_;
-        }
-        Spend(kind);
-        return Now();
-    }
+    // The count of a clock whose time is the sum of the calls' costs (and
+    // what it lets pass), for the program time to move at each call; nothing
+    // for a clock that follows the host.
+    MachineTime* CallCount() { return callsCounted_ ? &countedNow_ : nullptr; }
     // Lets `duration` of the machine's own computing pass (the instructions
     // of the x86 core): on virtual time the clock moves by it, on host time
     // nothing (the host's computing takes what it takes).
@@ -144,15 +138,20 @@ HostClock SteadyHostClock();
 // and the call costs of its platform calls.
 class ProgramTime final : public platform::RealTime {
 public:
-    explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {}
+    explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {
+        // On virtual time the gate moves the clock's count itself.
+        if (MachineTime* count = clock.CallCount()) {
+            CountCalls(count, &detail::kCallCosts, start_);
+        }
+    }
     std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
     void Spend(platform::CallKind kind) override { clock_->Spend(kind); }
-    std::chrono::microseconds SpendThenElapsed(platform::CallKind kind) override {
-        return clock_->SpendThenNow(kind) - start_;
-    }
     MachineTime start() const { return start_; }
     // A new program start begins now.
-    void Restart() { start_ = clock_->Now(); }
+    void Restart() {
+        start_ = clock_->Now();
+        SetOrigin(start_);
+    }
 
 private:
     MachineClock* clock_;
