@@ -60,10 +60,10 @@ std::uint16_t PackBcd(int d1, int d2, int d3, int d4) {
 }
 
 // A clock text built in place, a character at a time, by the rules of
-// ByteText and TwoDigitText; the longest is a DOS date of a five-digit year.
+// ByteText and TwoDigitText.
 class TextBuilder {
 public:
-    void Put(char c) { text_[size_++] = c; }
+    void Put(char c) { text_.Put(c); }
     // As ByteText: hexadecimal without leading zeros, "0" in front below 10.
     void PutByte(std::uint8_t value) {
         constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -92,11 +92,10 @@ public:
             Put(digits[--count]);
         }
     }
-    std::string Text() const { return std::string(text_, size_); }
+    const ClockText& Text() const { return text_; }
 
 private:
-    char text_[16];
-    std::size_t size_ = 0;
+    ClockText text_;
 };
 
 // Reads a register as ReadCmosRegister does, the value as it is.
@@ -112,7 +111,7 @@ std::uint8_t ReadCmosByte(platform::Pc& pc, int reg) {
 }
 
 // "CCYY-MM-DD" and "hh:mm:ss" of BCD bytes, each by the ByteText rule.
-std::string ByteDate(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd) {
+ClockText ByteDate(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd) {
     TextBuilder text;
     text.PutByte(cc);
     text.PutByte(yy);
@@ -123,7 +122,7 @@ std::string ByteDate(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uin
     return text.Text();
 }
 
-std::string ByteTime(std::uint8_t hh, std::uint8_t mm, std::uint8_t ss) {
+ClockText ByteTime(std::uint8_t hh, std::uint8_t mm, std::uint8_t ss) {
     TextBuilder text;
     text.PutByte(hh);
     text.Put(':');
@@ -133,35 +132,123 @@ std::string ByteTime(std::uint8_t hh, std::uint8_t mm, std::uint8_t ss) {
     return text.Text();
 }
 
+// A DOS date: the whole year, then month and day of two digits each.
+ClockText DecimalDate(unsigned year, unsigned month, unsigned day) {
+    TextBuilder text;
+    text.PutDecimal(year);
+    text.Put('-');
+    text.PutTwoDigits(month);
+    text.Put('-');
+    text.PutTwoDigits(day);
+    return text.Text();
+}
+
+ClockText DecimalTime(unsigned hours, unsigned minutes, unsigned seconds) {
+    TextBuilder text;
+    text.PutTwoDigits(hours);
+    text.Put(':');
+    text.PutTwoDigits(minutes);
+    text.Put(':');
+    text.PutTwoDigits(seconds);
+    return text.Text();
+}
+
+std::string AsString(const ClockText& text) {
+    return std::string(text.view());
+}
+
+// Byte `n` of a packed reading, from the low end.
+std::uint8_t ByteOf(std::uint64_t reading, int n) {
+    return static_cast<std::uint8_t>(reading >> (8 * n));
+}
+// Word `n` of a packed reading, from the low end.
+std::uint16_t WordOf(std::uint64_t reading, int n) {
+    return static_cast<std::uint16_t>(reading >> (16 * n));
+}
+std::uint64_t Pack(std::uint64_t high, std::uint64_t low, int lowBits) {
+    return high << lowBits | low;
+}
+
 }  // namespace
 
 std::string ReadCmosRegister(platform::Pc& pc, int reg) {
     return ByteText(ReadCmosByte(pc, reg));
 }
 
+std::uint64_t ReadClockLayer(platform::Pc& pc, ClockLayer layer) {
+    switch (layer) {
+        case ClockLayer::cmosDate: {
+            const std::uint8_t cc = ReadCmosByte(pc, cmos::century);
+            const std::uint8_t yy = ReadCmosByte(pc, cmos::year);
+            const std::uint8_t mm = ReadCmosByte(pc, cmos::month);
+            const std::uint8_t dd = ReadCmosByte(pc, cmos::day);
+            return Pack(Pack(Pack(cc, yy, 8), mm, 8), dd, 8);
+        }
+        case ClockLayer::cmosTime: {
+            const std::uint8_t hh = ReadCmosByte(pc, cmos::hours);
+            const std::uint8_t mm = ReadCmosByte(pc, cmos::minutes);
+            const std::uint8_t ss = ReadCmosByte(pc, cmos::seconds);
+            return Pack(Pack(hh, mm, 8), ss, 8);
+        }
+        case ClockLayer::biosDate: {
+            // CH century, CL year, DH month, DL day, all BCD; the carry is
+            // not examined.
+            const Registers out = CallBios(pc, kBiosReadDate);
+            return Pack(out.cx, out.dx, 16);
+        }
+        case ClockLayer::biosTime: {
+            // CH hours, CL minutes, DH seconds, all BCD; DL (daylight saving)
+            // unused.
+            const Registers out = CallBios(pc, kBiosReadTime);
+            return Pack(out.cx, HighByte(out.dx), 8);
+        }
+        case ClockLayer::dosDate: {
+            // CX the whole year, DH month, DL day; AL (day of the week) unused.
+            const Registers out = CallDos(pc, kDosGetDate);
+            return Pack(out.cx, out.dx, 16);
+        }
+        case ClockLayer::dosTime: {
+            // CH hours, CL minutes, DH seconds; DL (hundredths) unused.
+            const Registers out = CallDos(pc, kDosGetTime);
+            return Pack(out.cx, HighByte(out.dx), 8);
+        }
+    }
+    return 0;
+}
+
+ClockText ClockLayerText(ClockLayer layer, std::uint64_t reading) {
+    switch (layer) {
+        case ClockLayer::cmosDate:
+            return ByteDate(ByteOf(reading, 3), ByteOf(reading, 2), ByteOf(reading, 1),
+                            ByteOf(reading, 0));
+        case ClockLayer::cmosTime:
+        case ClockLayer::biosTime:
+            return ByteTime(ByteOf(reading, 2), ByteOf(reading, 1), ByteOf(reading, 0));
+        case ClockLayer::biosDate:
+            return ByteDate(ByteOf(reading, 3), ByteOf(reading, 2), ByteOf(reading, 1),
+                            ByteOf(reading, 0));
+        case ClockLayer::dosDate:
+            return DecimalDate(WordOf(reading, 1), ByteOf(reading, 1), ByteOf(reading, 0));
+        case ClockLayer::dosTime:
+            return DecimalTime(ByteOf(reading, 2), ByteOf(reading, 1), ByteOf(reading, 0));
+    }
+    return {};
+}
+
 std::string CmosDateText(platform::Pc& pc) {
-    const std::uint8_t cc = ReadCmosByte(pc, cmos::century);
-    const std::uint8_t yy = ReadCmosByte(pc, cmos::year);
-    const std::uint8_t mm = ReadCmosByte(pc, cmos::month);
-    return ByteDate(cc, yy, mm, ReadCmosByte(pc, cmos::day));
+    return AsString(ClockLayerText(ClockLayer::cmosDate, ReadClockLayer(pc, ClockLayer::cmosDate)));
 }
 
 std::string CmosTimeText(platform::Pc& pc) {
-    const std::uint8_t hh = ReadCmosByte(pc, cmos::hours);
-    const std::uint8_t mm = ReadCmosByte(pc, cmos::minutes);
-    return ByteTime(hh, mm, ReadCmosByte(pc, cmos::seconds));
+    return AsString(ClockLayerText(ClockLayer::cmosTime, ReadClockLayer(pc, ClockLayer::cmosTime)));
 }
 
 std::string BiosDateText(platform::Pc& pc) {
-    // CH century, CL year, DH month, DL day, all BCD; the carry is not examined.
-    const Registers out = CallBios(pc, kBiosReadDate);
-    return ByteDate(HighByte(out.cx), LowByte(out.cx), HighByte(out.dx), LowByte(out.dx));
+    return AsString(ClockLayerText(ClockLayer::biosDate, ReadClockLayer(pc, ClockLayer::biosDate)));
 }
 
 std::string BiosTimeText(platform::Pc& pc) {
-    // CH hours, CL minutes, DH seconds, all BCD; DL (daylight saving) unused.
-    const Registers out = CallBios(pc, kBiosReadTime);
-    return ByteTime(HighByte(out.cx), LowByte(out.cx), HighByte(out.dx));
+    return AsString(ClockLayerText(ClockLayer::biosTime, ReadClockLayer(pc, ClockLayer::biosTime)));
 }
 
 void SetBiosDate(platform::Pc& pc, std::string_view dateText) {
@@ -184,27 +271,11 @@ void SetBiosTime(platform::Pc& pc, std::string_view timeText) {
 }
 
 std::string DosDateText(platform::Pc& pc) {
-    // CX the whole year, DH month, DL day; AL (day of the week) unused.
-    const Registers out = CallDos(pc, kDosGetDate);
-    TextBuilder text;
-    text.PutDecimal(out.cx);
-    text.Put('-');
-    text.PutTwoDigits(HighByte(out.dx));
-    text.Put('-');
-    text.PutTwoDigits(LowByte(out.dx));
-    return text.Text();
+    return AsString(ClockLayerText(ClockLayer::dosDate, ReadClockLayer(pc, ClockLayer::dosDate)));
 }
 
 std::string DosTimeText(platform::Pc& pc) {
-    // CH hours, CL minutes, DH seconds; DL (hundredths) unused.
-    const Registers out = CallDos(pc, kDosGetTime);
-    TextBuilder text;
-    text.PutTwoDigits(HighByte(out.cx));
-    text.Put(':');
-    text.PutTwoDigits(LowByte(out.cx));
-    text.Put(':');
-    text.PutTwoDigits(HighByte(out.dx));
-    return text.Text();
+    return AsString(ClockLayerText(ClockLayer::dosTime, ReadClockLayer(pc, ClockLayer::dosTime)));
 }
 
 void SetDosDate(platform::Pc& pc, std::string_view dateText) {

@@ -6,6 +6,8 @@
 // is examined (the tests find a failure by reading the clocks back).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +49,32 @@ std::string DosTimeText(platform::Pc& pc);
 void SetDosDate(platform::Pc& pc, std::string_view dateText);
 // Keeps the running hundredths of a second.
 void SetDosTime(platform::Pc& pc, std::string_view timeText);
+
+// The six values of the three clock layers, each as the machine gave it
+// before it is made a text: ReadClockLayer makes the very calls, in the same
+// order, that the layer's text function makes (CmosDateText for cmosDate and
+// so on), and packs what they returned (the chip's bytes, or the registers
+// the text is made of) into one number, so that two readings compare at
+// once; ClockLayerText makes the same text of it.
+enum class ClockLayer : std::uint8_t { cmosDate, cmosTime, biosDate, biosTime, dosDate, dosTime };
+std::uint64_t ReadClockLayer(platform::Pc& pc, ClockLayer layer);
+
+// A clock text in a buffer of its own (the longest is a DOS date of a
+// five-digit year): made without an allocation.
+class ClockText {
+public:
+    static constexpr std::size_t kCapacity = 16;
+    void Put(char c) { text_[size_++] = c; }
+    std::string_view view() const { return std::string_view(text_.data(), size_); }
+    void Clear() { size_ = 0; }
+
+    friend bool operator==(const ClockText& a, const ClockText& b) { return a.view() == b.view(); }
+
+private:
+    std::array<char, kCapacity> text_{};
+    std::size_t size_ = 0;
+};
+ClockText ClockLayerText(ClockLayer layer, std::uint64_t reading);
 
 // Reads the chip's century, year, month, day, hours, minutes and seconds, in
 // that order, into the stamp (each register's text taken as a decimal number

@@ -8,11 +8,13 @@ void TickDelivery::Register(Handler handler, std::chrono::microseconds now) {
     handler_ = std::move(handler);
     start_ = now;
     delivered_ = 0;
+    ScheduleNext();
 }
 
 void TickDelivery::Unregister() {
     handler_ = nullptr;
     delivered_ = 0;
+    ScheduleNext();
 }
 
 std::optional<std::chrono::microseconds> TickDelivery::NextDue() const {
@@ -22,7 +24,21 @@ std::optional<std::chrono::microseconds> TickDelivery::NextDue() const {
     return start_ + std::chrono::seconds(delivered_ + 1);
 }
 
-void TickDelivery::DeliverDue(std::chrono::microseconds now) {
+void TickDelivery::ScheduleNext() {
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
+    // Second n + 1 is due when a whole n + 1 seconds have passed since the
+    // start; a start so late that it has no such moment has none due.
+    const std::int64_t limit = microseconds::max().count();
+    const std::int64_t offset = (delivered_ + 1) * microseconds(seconds(1)).count();
+    if (!handler_ || start_.count() > limit - offset) {
+        nextDue_ = microseconds::max();
+        return;
+    }
+    nextDue_ = start_ + microseconds(offset);
+}
+
+void TickDelivery::DeliverSeconds(std::chrono::microseconds now) {
     if (!handler_ || running_) {
         return;
     }
@@ -41,6 +57,7 @@ void TickDelivery::DeliverDue(std::chrono::microseconds now) {
             break;
         }
         ++delivered_;
+        ScheduleNext();
         Handler current = handler_;  // the handler may unregister itself
         current();
     }

@@ -13,7 +13,9 @@
 // between two polls, and so whether its wait loop waits for a clock.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +43,47 @@ public:
     virtual std::chrono::microseconds Elapsed() const = 0;
     // Lets the cost of one call of this kind pass (virtual time), or nothing.
     virtual void Spend(CallKind kind) = 0;
+    // Spend, then Elapsed: what the gate does for every call. A time that is
+    // a plain count moved by each call's cost does it here, inline.
+    std::chrono::microseconds SpendThenElapsed(CallKind kind) {
+        if (count_ != nullptr) {
+            *count_ = CountedSum(*count_, (*costs_)[static_cast<std::size_t>(kind)]);
+            return *count_ - origin_;
+        }
+        Spend(kind);
+        return Elapsed();
+    }
+
+    // The price of each kind of call, in the order of CallKind.
+    using CallCosts = std::array<std::chrono::microseconds, 8>;
+
+protected:
+    // From now on the time is `*count` less `origin`, and each call moves the
+    // count by its price in `costs` (the sum stops at the count's largest
+    // value); `count` and `costs` outlive this time.
+    void CountCalls(std::chrono::microseconds* count, const CallCosts* costs,
+                    std::chrono::microseconds origin) {
+        count_ = count;
+        costs_ = costs;
+        origin_ = origin;
+    }
+    // The program start's moment on the count, when it moves.
+    void SetOrigin(std::chrono::microseconds origin) { origin_ = origin; }
+
+private:
+    static std::chrono::microseconds CountedSum(std::chrono::microseconds count,
+                                                std::chrono::microseconds cost) {
+        std::chrono::microseconds::rep sum = 0;
+        if (__builtin_add_overflow(count.count(), cost.count(), &sum)) {
+            return cost.count() > 0 ? std::chrono::microseconds::max()
+                                    : std::chrono::microseconds::min();
+        }
+        return std::chrono::microseconds(sum);
+    }
+
+    std::chrono::microseconds* count_ = nullptr;
+    const CallCosts* costs_ = nullptr;
+    std::chrono::microseconds origin_{0};
 };
 
 // Registration and delivery of the once-a-second tick.
@@ -56,15 +99,28 @@ public:
     bool Registered() const { return static_cast<bool>(handler_); }
     // Calls the handler once for every whole second due by `now` that has not
     // been delivered, unless the handler is running already.
-    void DeliverDue(std::chrono::microseconds now);
+    void DeliverDue(std::chrono::microseconds now) {
+        // Nearly every call comes between two seconds: nothing is due.
+        if (now < nextDue_) {
+            return;
+        }
+        DeliverSeconds(now);
+    }
     // When the next tick not yet delivered falls due; nothing without a
     // handler.
     std::optional<std::chrono::microseconds> NextDue() const;
 
 private:
+    // The calls due by `now`, made one after another.
+    void DeliverSeconds(std::chrono::microseconds now);
+    // The moment the next undelivered second is due; the latest moment there
+    // is while no handler is registered.
+    void ScheduleNext();
+
     Handler handler_;
     std::chrono::microseconds start_{0};
     std::int64_t delivered_ = 0;
+    std::chrono::microseconds nextDue_ = std::chrono::microseconds::max();
     bool running_ = false;
 };
 
@@ -77,8 +133,7 @@ public:
             kind == CallKind::memoryAccess) {
             ++machineCalls_;
         }
-        realTime_.Spend(kind);
-        ticks_.DeliverDue(realTime_.Elapsed());
+        ticks_.DeliverDue(realTime_.SpendThenElapsed(kind));
     }
     RealTime& realTime() { return realTime_; }
     TickDelivery& ticks() { return ticks_; }

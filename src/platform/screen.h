@@ -41,8 +41,12 @@ inline constexpr int brightWhite = 15;
 constexpr std::uint8_t MakeAttribute(int foreground, int background) {
     return static_cast<std::uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));
 }
-constexpr int ForegroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
-constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x0F; }
+constexpr int ForegroundOf(std::uint8_t attribute) {
+    return attribute & 0x0F;
+}
+constexpr int BackgroundOf(std::uint8_t attribute) {
+    return (attribute >> 4) & 0x0F;
+}
 
 struct Cell {
     std::uint8_t character = ' ';
@@ -72,6 +76,15 @@ public:
         gate_.Enter(CallKind::screenWrite);
         DoPrint(bytes, endLine);
     }
+    // As Print, for bytes that the caller knows the screen shows at the
+    // cursor in the current colours already: it printed them there itself,
+    // and Version has not moved since. The call costs what Print costs and
+    // the cursor moves on as Print moves it; the screen may leave its cells
+    // as they are.
+    void Reprint(std::string_view bytes, bool endLine) {
+        gate_.Enter(CallKind::screenWrite);
+        DoReprint(bytes, endLine);
+    }
     // Fills the screen with blanks in the current colours; cursor at (1, 1).
     void Clear() {
         gate_.Enter(CallKind::screenWrite);
@@ -83,15 +96,20 @@ public:
     }
     int CursorRow() { return DoCursorRow(); }
     int CursorColumn() { return DoCursorColumn(); }
+    // A count that moves whenever a cell of the screen changes.
+    std::uint64_t Version() { return DoVersion(); }
 
 protected:
     virtual void DoSetColour(int foreground, int background) = 0;
     virtual void DoLocate(int row, int column) = 0;
     virtual void DoPrint(std::string_view bytes, bool endLine) = 0;
+    // A screen that does not know better prints the bytes again.
+    virtual void DoReprint(std::string_view bytes, bool endLine) { DoPrint(bytes, endLine); }
     virtual void DoClear() = 0;
     virtual Cell DoReadCell(int row, int column) = 0;
     virtual int DoCursorRow() = 0;
     virtual int DoCursorColumn() = 0;
+    virtual std::uint64_t DoVersion() = 0;
 
 private:
     CallGate& gate_;

@@ -1,6 +1,7 @@
 #include "platform/text_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace horvil::platform {
 
@@ -62,11 +63,26 @@ const Utf8Table& Table() {
     return table;
 }
 
+// Whether the cells from `cell` on hold `bytes` in `attribute` already.
+bool Shows(const Cell* cell, std::string_view bytes, std::uint8_t attribute) {
+    for (const char c : bytes) {
+        if (cell->character != static_cast<std::uint8_t>(c) || cell->attribute != attribute) {
+            return false;
+        }
+        ++cell;
+    }
+    return true;
+}
+
 }  // namespace
 
-char32_t Cp437ToCodePoint(std::uint8_t byte) { return kCp437[byte]; }
+char32_t Cp437ToCodePoint(std::uint8_t byte) {
+    return kCp437[byte];
+}
 
-std::string_view Cp437ToUtf8(std::uint8_t byte) { return Table().text[byte]; }
+std::string_view Cp437ToUtf8(std::uint8_t byte) {
+    return Table().text[byte];
+}
 
 std::string TextBuffer::RowBytes(int row) const {
     std::string out;
@@ -125,19 +141,51 @@ void TextBuffer::NewLine() {
 }
 
 void TextBuffer::DoPrint(std::string_view bytes, bool endLine) {
-    for (char c : bytes) {
+    // The bytes go a row's stretch at a time; a cell that holds the byte in
+    // the colours already is left as it is, and the version moves only when
+    // a cell changed (a value printed again over itself changes nothing).
+    bool changed = false;
+    while (!bytes.empty()) {
         if (pendingWrap_) {
             NewLine();
         }
-        cells_[Index(row_, column_)] = Cell{static_cast<std::uint8_t>(c), attribute_};
-        if (column_ == kScreenColumns) {
+        const auto room = static_cast<std::size_t>(kScreenColumns - column_ + 1);
+        const std::size_t count = std::min(room, bytes.size());
+        Cell* cell = &cells_[Index(row_, column_)];
+        if (!Shows(cell, bytes.substr(0, count), attribute_)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute_};
+            }
+            changed = true;
+        }
+        bytes.remove_prefix(count);
+        column_ += static_cast<int>(count);
+        if (column_ > kScreenColumns) {
+            // The last column written: the next character goes to the next row.
+            column_ = kScreenColumns;
             pendingWrap_ = true;
-        } else {
-            ++column_;
         }
     }
-    if (!bytes.empty()) {
+    if (changed) {
         ++version_;
+    }
+    if (endLine) {
+        NewLine();
+    }
+}
+
+void TextBuffer::DoReprint(std::string_view bytes, bool endLine) {
+    const auto count = static_cast<int>(bytes.size());
+    if (pendingWrap_ || count > kScreenColumns - column_ + 1) {
+        // Past the end of the row the cursor's way is Print's own.
+        DoPrint(bytes, endLine);
+        return;
+    }
+    assert(Shows(&cells_[Index(row_, column_)], bytes, attribute_));
+    if (count > 0 && column_ + count - 1 == kScreenColumns) {
+        pendingWrap_ = true;
+    } else {
+        column_ += count;
     }
     if (endLine) {
         NewLine();

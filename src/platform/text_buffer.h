@@ -32,10 +32,12 @@ protected:
     void DoSetColour(int foreground, int background) override;
     void DoLocate(int row, int column) override;
     void DoPrint(std::string_view bytes, bool endLine) override;
+    void DoReprint(std::string_view bytes, bool endLine) override;
     void DoClear() override;
     Cell DoReadCell(int row, int column) override;
     int DoCursorRow() override { return row_; }
     int DoCursorColumn() override { return pendingWrap_ ? kScreenColumns : column_; }
+    std::uint64_t DoVersion() override { return version_; }
 
 private:
     static std::size_t Index(int row, int column) {

@@ -38,6 +38,47 @@ TEST_F(TextBufferTest, TheLastCellOfTheScreenDoesNotScrollUntilMoreFollows) {
     EXPECT_NE(screen.RowBytes(1).substr(0, 3), "top");
 }
 
+TEST_F(TextBufferTest, ATextRunsOnAcrossRowEndsAtTheCursor) {
+    screen.Locate(3, 77);
+    screen.Print("abcdefghij", false);
+    EXPECT_EQ(screen.RowBytes(3).substr(76), "abcd");
+    EXPECT_EQ(screen.RowBytes(4).substr(0, 7), "efghij ");
+    EXPECT_EQ(screen.CursorRow(), 4);
+    EXPECT_EQ(screen.CursorColumn(), 7);
+    screen.Locate(5, 71);
+    screen.Print("0123456789", false);  // ends in column 80: the cursor waits there
+    EXPECT_EQ(screen.At(5, 80).character, '9');
+    EXPECT_EQ(screen.CursorRow(), 5);
+    EXPECT_EQ(screen.CursorColumn(), 80);
+    screen.Print("+", true);
+    EXPECT_EQ(screen.At(6, 1).character, '+');
+    EXPECT_EQ(screen.CursorRow(), 7);
+    EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+// The version tells a front end that a cell changed: printing what a place
+// shows already in its colours is no change, another byte or colour is.
+TEST_F(TextBufferTest, TheVersionMovesOnlyWhenACellChanges) {
+    screen.SetColour(colour::yellow, colour::blue);
+    screen.Locate(8, 40);
+    screen.Print("23:59:58", true);
+    const std::uint64_t shown = screen.version();
+    screen.Locate(8, 40);
+    screen.Print("23:59:58", true);
+    EXPECT_EQ(screen.version(), shown);
+    EXPECT_EQ(screen.CursorRow(), 9) << "the cursor moves on all the same";
+    screen.Locate(8, 40);
+    screen.Print("23:59:59", true);
+    EXPECT_GT(screen.version(), shown);
+    EXPECT_EQ(screen.At(8, 47).character, '9');
+    const std::uint64_t second = screen.version();
+    screen.SetColour(colour::brightWhite, colour::red);
+    screen.Locate(8, 40);
+    screen.Print("23:59:59", false);
+    EXPECT_GT(screen.version(), second);
+    EXPECT_EQ(screen.At(8, 40).attribute, MakeAttribute(colour::brightWhite, colour::red));
+}
+
 TEST_F(TextBufferTest, ShowsCodePage437AsUnicode) {
     screen.Locate(1, 1);
     screen.Print("\xDA\xC4\xB7\xB3\xBA\xD4\xCD\xBC", false);

@@ -2,6 +2,8 @@
 // results writers and the finish.
 #pragma once
 
+#include "run_data/shown_clock_values.h"
+
 namespace horvil {
 
 struct RunStatus {
@@ -11,6 +13,7 @@ struct RunStatus {
     bool gridShown = false;        // the results grid is on screen: key waits refresh the clocks
     bool savingLeftover = false;   // storing the report of an earlier, unfinished run
     bool testingFinished = false;  // every test has been applied
+    ShownClockValues shownClocks;  // what the grid's clock cells show, to skip reprinting it
 
     friend bool operator==(const RunStatus&, const RunStatus&) = default;
 };

@@ -21,7 +21,7 @@ std::string ReadKey(platform::Pc& pc, RunStatus& status, const ClockStamp& stamp
     }
     for (;;) {
         if (status.gridShown) {
-            ShowClockValues(pc, stamp);
+            ShowClockValues(pc, stamp, status.shownClocks);
         }
         if (const auto key = pc.keyboard.Poll(platform::KeyRead::awaited)) {
             return KeyCodeText(*key);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clock/clock_text.h"
-#include "screen/clock_display.h"
 #include "screen/boxes.h"
+#include "screen/clock_display.h"
 #include "testing/fakes/fake_pc.h"
 #include "testing/system/layered_clock_machine.h"
 
@@ -174,7 +174,8 @@ TEST(ResultsGrid, AfterSettingAllClocksEveryRowShowsTheActualMoment) {
     DrawResultsGrid(pc, RunOptions{});
     const ClockStamp actual{55, 59, 23, 31, 12, 99, 19};
     SetAllClocks(pc, actual);
-    ShowClockValues(pc, actual);
+    ShownClockValues shown;
+    ShowClockValues(pc, actual, shown);
 
     const std::string_view values = "│ 1999-12-31 │";
     const std::string_view times = "│ 23:59:55 │";

@@ -97,7 +97,7 @@ TEST(CenturyTests, OnlyTheCenturyOfTheChipsDateIsChanged) {
 TEST(CenturyTests, AfterwardsEveryRowOfTheGridShowsTheActualMoment) {
     LayeredTestRun t(kMidsummer1998, {});
     RunCenturyTests(t.run);
-    ShowClockValues(t.machine.pc(), t.run.actualTime);
+    ShowClockValues(t.machine.pc(), t.run.actualTime, t.run.status.shownClocks);
 
     EXPECT_EQ(t.DateOnRow(14), "1998-07-01");
     const int actual = testing::SecondsOfDay(t.TimeOnRow(14));

@@ -54,7 +54,7 @@ void AfterRestartRoutine(Run& run) {
                  repaired ? "CMOS was repaired on reboot" : "CMOS was not repaired on reboot");
 
     SetAllClocks(run.pc, run.actualTime);
-    ShowClockValues(run.pc, run.actualTime);
+    ShowClockValues(run.pc, run.actualTime, run.status.shownClocks);
     FinishRun(run);
 }
 
@@ -77,7 +77,7 @@ void FinishRun(Run& run) {
             int reportStatus = kReportReady;
             MainMenu(run, reportStatus);
             RedrawResultsGrid(run);
-            ShowClockValues(pc, run.actualTime);
+            ShowClockValues(pc, run.actualTime, run.status.shownClocks);
         }
     }
 
@@ -85,7 +85,7 @@ void FinishRun(Run& run) {
         run.locations.WorkLocation() + std::string(kTransientReportName);
     if (!options.networkReboot && FileExists(pc, transientReport)) {
         run.resultMessage = StoreReport(run, transientReport);
-        ShowClockValues(pc, run.actualTime);
+        ShowClockValues(pc, run.actualTime, run.status.shownClocks);
         TraceValue(run, field::categoryReport, run.resultMessage);
         // A report left behind would be stored again by the next start.
         RequireSuccess(StepOf(pc.files.Delete(transientReport), "delete", transientReport));
@@ -108,7 +108,7 @@ void FinishRun(Run& run) {
         ShowTitleBanner(pc);
         RedrawResultsGrid(run);
     }
-    ShowClockValues(pc, run.actualTime);
+    ShowClockValues(pc, run.actualTime, run.status.shownClocks);
     ShowFinalScreen(run);
     EndProgram(pc, options, run.log, RunExitStatus(run));
 }

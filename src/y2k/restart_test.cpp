@@ -7,12 +7,12 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
-#include "screen/clock_display.h"
 #include "records/migration.h"
 #include "records/results_database.h"
 #include "records/transfer_file.h"
 #include "run/announce_step.h"
 #include "run/unexpected_failure.h"
+#include "screen/clock_display.h"
 #include "screen/read_key.h"
 #include "y2k/finish.h"
 #include "y2k/test_catalogue.h"
@@ -32,7 +32,7 @@ bool NearMidnight(platform::Pc& pc) {
 // waiting (the wait needs no key); true (and `waitAborted` set) when the key
 // was Escape.
 bool EscapePressed(Run& run) {
-    ShowClockValues(run.pc, run.actualTime);
+    ShowClockValues(run.pc, run.actualTime, run.status.shownClocks);
     const auto key = run.pc.keyboard.Poll(platform::KeyRead::polled);
     if (key && KeyCodeText(*key) == keycode::escape) {
         run.waitAborted = true;

@@ -7,8 +7,8 @@
 #include "clock/clock_access.h"
 #include "clock/clock_numbers.h"
 #include "clock/clock_text.h"
-#include "screen/clock_display.h"
 #include "run/announce_step.h"
+#include "screen/clock_display.h"
 #include "screen/screen_text.h"
 #include "y2k/restart_test.h"
 #include "y2k/test_catalogue.h"
@@ -50,7 +50,7 @@ std::string LastTwo(const std::string& text) {
 // One pass of a wait loop: the clocks shown, a waiting key taken (the wait
 // needs none). True when the key was Escape; any other key is dropped.
 bool ShowClocksAndTakeEscape(Run& run) {
-    ShowClockValues(run.pc, run.actualTime);
+    ShowClockValues(run.pc, run.actualTime, run.status.shownClocks);
     const std::optional<platform::KeyPress> key = run.pc.keyboard.Poll(platform::KeyRead::polled);
     return key && KeyCodeText(*key) == keycode::escape;
 }

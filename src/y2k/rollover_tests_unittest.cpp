@@ -144,7 +144,7 @@ TEST(RolloverTests, TheClocksAreSetInOrderTimesFirst) {
 TEST(RolloverTests, AfterwardsEveryClockShowsTheActualMomentThatRanOnMeanwhile) {
     LayeredTestRun t(kSpring1999, {});
     RunRolloverTests(t.run);
-    ShowClockValues(t.machine.pc(), t.run.actualTime);
+    ShowClockValues(t.machine.pc(), t.run.actualTime, t.run.status.shownClocks);
 
     EXPECT_EQ(t.DateOnRow(14), "1999-03-12");
     const int actual = testing::SecondsOfDay(t.TimeOnRow(14));

@@ -48,12 +48,21 @@ protected:
         }
         buffer_.Print(bytes, endLine);
     }
+    // A reprint is in the transcript as the print it stands for.
+    void DoReprint(std::string_view bytes, bool endLine) override {
+        transcript_ += bytes;
+        if (endLine) {
+            transcript_ += '\n';
+        }
+        buffer_.Reprint(bytes, endLine);
+    }
     void DoClear() override { buffer_.Clear(); }
     platform::Cell DoReadCell(int row, int column) override {
         return buffer_.ReadCell(row, column);
     }
     int DoCursorRow() override { return buffer_.CursorRow(); }
     int DoCursorColumn() override { return buffer_.CursorColumn(); }
+    std::uint64_t DoVersion() override { return buffer_.version(); }
 
 private:
     FakeGate bufferGate_;

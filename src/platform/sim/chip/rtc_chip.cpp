@@ -277,6 +277,10 @@ void RtcChip::RaisePeriodicFlag(MachineTime now) {
         return;
     }
     state_.periodicCheckedAt = now;
+    // A flag that is up stays up until register C is read: no edge to find.
+    if ((state_.registers[kStatusC] & kPeriodicFlag) != 0) {
+        return;
+    }
     const int cycles = PeriodicCycles(state_.registers[kStatusA] & kRateMask);
     if (!Running() || cycles == 0) {
         return;

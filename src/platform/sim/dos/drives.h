@@ -24,6 +24,8 @@ struct Drive {
     DriveState state = DriveState::absent;
     std::filesystem::path folder;               // for DriveState::folder
     std::vector<std::string> currentDirectory;  // empty at the root
+
+    friend bool operator==(const Drive&, const Drive&) = default;
 };
 
 class Drives {
@@ -50,6 +52,8 @@ public:
     char CurrentDrive() const { return current_; }
     // Makes `letter` current; false for a letter that names no drive.
     bool SetCurrentDrive(char letter);
+
+    friend bool operator==(const Drives&, const Drives&) = default;
 
 private:
     // Puts `drive` in the place of `letter`; false for a letter that names

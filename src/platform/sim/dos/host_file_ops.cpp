@@ -327,4 +327,13 @@ int SyncFd(int fd) {
     return 0;
 }
 
+int SyncDataFd(int fd) {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
 }  // namespace horvil::sim

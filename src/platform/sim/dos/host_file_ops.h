@@ -136,5 +136,8 @@ int WriteAll(int fd, std::string_view bytes);
 
 // fsync, again after EINTR; returns the errno, or 0.
 int SyncFd(int fd);
+// fdatasync(fd), again after EINTR: the file's bytes and what reading them
+// back needs (its size), not its times; 0 or the errno.
+int SyncDataFd(int fd);
 
 }  // namespace horvil::sim

@@ -163,6 +163,7 @@ std::string_view SimFiles::NameOf(FileHandle handle) {
 }
 
 void SimFiles::CloseAll() {
+    CountChange();
     const ForgetListingsAfter forget(listings_);
     for (std::optional<OpenFile>& file : files_) {
         if (file) {
@@ -263,10 +264,21 @@ FileHandle SimFiles::Store(int slot, OpenFile file) {
 FileResult<FileHandle> SimFiles::DoOpen(std::string_view path, OpenMode mode) {
     // Only a new file changes the folder; a replacement changes it at its close.
     ForgetListingsAfter forget(listings_, false);
+    if (mode != OpenMode::input) {
+        CountChange();
+    }
     return Guarded("Open", path, [&]() -> FileResult<FileHandle> {
         const FileResult<int> slot = FreeSlot();
         if (!slot) {
             return slot.error();
+        }
+        if (mode == OpenMode::input) {
+            if (auto kept = keptInput_.Reopen(path, drives_, changes_)) {
+                OpenFile file;
+                file.dosPath = path;
+                file.keptContent = std::move(kept);
+                return Store(slot.value(), std::move(file));
+            }
         }
         FileResult<Location> where = Locate(path);
         if (!where) {
@@ -343,6 +355,10 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenHostFile(Location& where, OpenMode 
     if (mode == OpenMode::append) {
         file.hostPath = HostFolderOf(where) / HostPath(where.parentPath, name);
     }
+    if (mode == OpenMode::input) {
+        file.inputFolder = HostFolderOf(where) / HostPath(where.parentPath);
+        file.inputFile = file.inputFolder / name;
+    }
     return file;
 }
 
@@ -410,6 +426,15 @@ FileResult<SimFiles::OpenFile> SimFiles::OpenReplacement(Location& where) {
 }
 
 FileResult<std::string> SimFiles::ReadMore(OpenFile& file, std::size_t maxBytes) {
+    if (file.keptContent) {
+        // As a read of the host file gives them: as many as asked, up to its end.
+        const std::string& content = *file.keptContent;
+        const std::size_t count =
+            std::min({maxBytes, kLargestRead, content.size() - file.keptPosition});
+        std::string bytes = content.substr(file.keptPosition, count);
+        file.keptPosition += count;
+        return bytes;
+    }
     std::string bytes(std::min(maxBytes, kLargestRead), '\0');
     for (;;) {
         const ssize_t got = ::read(file.fd.get(), bytes.data(), bytes.size());
@@ -513,6 +538,7 @@ void SimFiles::SpoilOnFailure(FileHandle handle, const FileStatus& status) {
 }
 
 FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
+    CountChange();
     FileStatus status = Guarded("Write", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
@@ -534,6 +560,7 @@ FileStatus SimFiles::DoWrite(FileHandle handle, std::string_view bytes) {
 }
 
 FileStatus SimFiles::DoAppendRecord(FileHandle handle, std::string_view record) {
+    CountChange();
     return Guarded("AppendRecord", NameOf(handle), [&]() -> FileStatus {
         OpenFile* file = Find(handle);
         if (file == nullptr) {
@@ -582,7 +609,9 @@ FileStatus SimFiles::AppendLocked(const OpenFile& file, std::string_view record)
         }
         return ErrorOfErrno(error, true);
     }
-    if (const int error = SyncFd(file.fd.get()); error != 0) {
+    // The record's bytes and the file's new size on the disk before the
+    // lock goes; the file's times may follow later.
+    if (const int error = SyncDataFd(file.fd.get()); error != 0) {
         return ErrorOfErrno(error, true);
     }
     return {};
@@ -597,7 +626,10 @@ FileStatus SimFiles::DoCommit(FileHandle handle) {
         if (file->device != platform::DosDevice::none || !Writes(file->mode)) {
             return {};
         }
-        if (const int error = SyncFd(file->fd.get()); error != 0) {
+        // What was written, and the size it gives the file, so that a
+        // committed line is read back after a crash; the file's times need
+        // no sync, nor does its folder for each line.
+        if (const int error = SyncDataFd(file->fd.get()); error != 0) {
             return ErrorOfErrno(error, true);
         }
         return {};
@@ -639,6 +671,12 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
             return FileError::invalidHandle;
         }
         FileStatus status;
+        if (file->mode != OpenMode::input) {
+            CountChange();
+        } else if (file->fd.valid() && !file->inputFile.empty()) {
+            keptInput_.Keep(file->dosPath, drives_, changes_, file->fd.get(), file->inputFile,
+                            file->inputFolder);
+        }
         if (file->mode == OpenMode::replace && file->device == platform::DosDevice::none) {
             forget.Changes(true);
             status = FinishReplacement(*file);
@@ -653,6 +691,7 @@ FileStatus SimFiles::DoClose(FileHandle handle) {
 }
 
 FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
+    CountChange();
     const ForgetListingsAfter forget(listings_);
     return Guarded("Rename", from, [&]() -> FileStatus {
         FileResult<Location> source = Locate(from);
@@ -695,6 +734,7 @@ FileStatus SimFiles::DoRename(std::string_view from, std::string_view to) {
 }
 
 FileStatus SimFiles::DoDelete(std::string_view path) {
+    CountChange();
     const ForgetListingsAfter forget(listings_);
     return Guarded("Delete", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
@@ -788,6 +828,7 @@ FileResult<std::string> SimFiles::DoCurrentDirectory(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDrive(char drive) {
+    CountChange();
     return Guarded("ChangeDrive", {}, [&]() -> FileStatus {
         const Drive* found = drives_.Find(drive);
         if (found == nullptr || found->state == DriveState::absent) {
@@ -802,6 +843,7 @@ FileStatus SimFiles::DoChangeDrive(char drive) {
 }
 
 FileStatus SimFiles::DoChangeDirectory(std::string_view path) {
+    CountChange();
     return Guarded("ChangeDirectory", path, [&]() -> FileStatus {
         FileResult<Location> where = Locate(path);
         if (!where) {

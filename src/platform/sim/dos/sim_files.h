@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -58,6 +59,7 @@
 #include "platform/sim/dos/fault_plan.h"
 #include "platform/sim/dos/folder_listings.h"
 #include "platform/sim/dos/host_file_ops.h"
+#include "platform/sim/dos/kept_input.h"
 
 namespace horvil::sim {
 
@@ -132,6 +134,14 @@ private:
         // Input read from the file and not yet taken; the text's Ctrl-Z.
         std::string pending;
         bool textEnded = false;
+        // A file opened for input: the host file and its folder, to keep it
+        // at its close.
+        std::filesystem::path inputFile;
+        std::filesystem::path inputFolder;
+        // A kept file opened again: its bytes, read from here instead of a
+        // descriptor, and how far they have been read.
+        std::shared_ptr<const std::string> keptContent;
+        std::size_t keptPosition = 0;
     };
 
     // What a DOS path reaches on its drive.
@@ -173,6 +183,8 @@ private:
     // A replacement whose write or commit failed is never put in place.
     void SpoilOnFailure(platform::FileHandle handle, const platform::FileStatus& status);
     static platform::FileResult<std::string> ReadMore(OpenFile& file, std::size_t maxBytes);
+    // An operation that may change a file or a folder is under way.
+    void CountChange() { ++changes_; }
 
     DrivePathOpener opener_;
     Drives drives_;
@@ -185,6 +197,10 @@ private:
     std::array<std::optional<OpenFile>, kOpenFileLimit> files_;
     std::mt19937_64 temporaryNames_;
     std::uint64_t temporaryCount_ = 0;
+    // The operations so far that may have changed a file or a folder, and
+    // the input file kept by its last close.
+    std::uint64_t changes_ = 0;
+    KeptInput keptInput_;
 };
 
 }  // namespace horvil::sim

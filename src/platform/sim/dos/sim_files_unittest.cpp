@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +229,73 @@ TEST_F(SimFilesTest, KeptFolderListingsSeeEveryChangeOfTheFolder) {
         EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\Y2K\\REPORT.DDD")),
                   Failed(FileError::fileNotFound));
     }
+}
+
+// A file opened for input again (as COMMAND opens its batch file for each
+// line) reads what the host file holds at that open, however it changed in
+// between and however soon; each open, read and close is still an operation
+// of its own.
+TEST_F(SimFilesTest, AFileOpenedAgainReadsWhatItHoldsAtThatOpen) {
+    const fs::path host = DriveC() / "Start.Bat";
+    const std::string big(70 * 1024, 'x');
+    const struct {
+        const char* change;
+        std::function<void(SimFiles&)> make;
+        std::string expected;  // "=" and the content, or the failure
+    } kCases[] = {
+        {"none", [](SimFiles&) {}, "=echo one\r\n"},
+        {"rewritten by DOS, same size",
+         [](SimFiles& files) { ASSERT_TRUE(WriteDosFile(files, "C:\\START.BAT", "echo two\r\n")); },
+         "=echo two\r\n"},
+        {"rewritten in place by another process, same size",
+         [&](SimFiles&) {
+             std::fstream out(host, std::ios::in | std::ios::out | std::ios::binary);
+             out.write("ECHO", 4);
+         },
+         "=ECHO one\r\n"},
+        {"replaced by another process",
+         [&](SimFiles&) {
+             WriteHostFile(DriveC() / "new.tmp", "echo six\r\n");
+             fs::rename(DriveC() / "new.tmp", host);
+         },
+         "=echo six\r\n"},
+        {"grown by another process",
+         [&](SimFiles&) { std::ofstream(host, std::ios::app | std::ios::binary) << "cls\r\n"; },
+         "=echo one\r\ncls\r\n"},
+        {"deleted by another process", [&](SimFiles&) { fs::remove(host); },
+         Failed(FileError::fileNotFound)},
+        {"a file too large to keep", [&](SimFiles&) { WriteHostFile(host, big); }, "=" + big},
+    };
+    for (const auto still : {std::chrono::milliseconds{0}, 2 * FolderListings::kSettled}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.change) + " after " + std::to_string(still.count()) + " ms");
+            WriteHostFile(host, "echo one\r\n");
+            SimFiles& files = Files();
+            std::this_thread::sleep_for(still);
+            EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), "=echo one\r\n");
+            const std::int64_t before = files.faults().count();
+            EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), "=echo one\r\n");
+            EXPECT_EQ(files.faults().count() - before, 5) << "open, three reads, close";
+            std::this_thread::sleep_for(still);
+            c.make(files);
+            EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), c.expected);
+            EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), c.expected);
+        }
+    }
+}
+
+// A file opened again fails as planned: the fault plan sees the same
+// operations as the first time.
+TEST_F(SimFilesTest, AFileOpenedAgainFailsAsPlanned) {
+    WriteHostFile(DriveC() / "Start.Bat", "echo one\r\n");
+    SimFiles& files = Files();
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), "=echo one\r\n");
+    files.faults().FailAt(files.faults().count() + 1, FileError::ioError);
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), Failed(FileError::ioError));
+    files.faults().FailAt(files.faults().count() + 2, FileError::ioError);
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), Failed(FileError::ioError));
+    files.faults().Clear();
+    EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), "=echo one\r\n");
 }
 
 TEST_F(SimFilesTest, CurrentDirectoriesPerDriveShownInUpperCase) {

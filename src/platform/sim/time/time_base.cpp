@@ -15,13 +15,6 @@ namespace {
 
 using Count = MachineTime::rep;
 
-Count Saturated(bool overflowed, Count result, bool upward) {
-    if (!overflowed) {
-        return result;
-    }
-    return upward ? std::numeric_limits<Count>::max() : std::numeric_limits<Count>::min();
-}
-
 // A count of a double, stopped at the ends of the 64-bit range (the cast
 // alone is undefined past them); NaN counts as 0.
 Count SaturatedCount(double value) {
@@ -40,48 +33,10 @@ Count SaturatedCount(double value) {
 
 }  // namespace
 
-MachineTime SaturatingAdd(MachineTime a, MachineTime b) {
-    Count sum = 0;
-    const bool overflowed = __builtin_add_overflow(a.count(), b.count(), &sum);
-    return MachineTime(Saturated(overflowed, sum, b.count() > 0));
-}
-
-MachineTime SaturatingSubtract(MachineTime a, MachineTime b) {
-    Count difference = 0;
-    const bool overflowed = __builtin_sub_overflow(a.count(), b.count(), &difference);
-    return MachineTime(Saturated(overflowed, difference, b.count() < 0));
-}
-
-MachineTime CallCost(CallKind kind) {
-    switch (kind) {
-        case CallKind::keyboardPoll:
-            return milliseconds(1);
-        case CallKind::portAccess:
-            return microseconds(1);
-        case CallKind::interrupt:
-            return microseconds(5);
-        case CallKind::memoryAccess:
-            return microseconds(1);
-        case CallKind::screenWrite:
-            return microseconds(2);
-        case CallKind::fileOperation:
-            return microseconds(50);
-        case CallKind::commandRun:
-            return milliseconds(1);
-        case CallKind::other:
-            break;
-    }
-    return microseconds(10);
-}
-
 void VirtualTimeBase::LetPass(MachineTime duration) {
     if (duration > MachineTime::zero()) {
-        now_ = SaturatingAdd(now_, duration);
+        countedNow_ = SaturatingAdd(countedNow_, duration);
     }
-}
-
-void VirtualTimeBase::Spend(CallKind kind) {
-    now_ = SaturatingAdd(now_, CallCost(kind));
 }
 
 HostClock SteadyHostClock() {
@@ -98,7 +53,7 @@ HostTimeBase::HostTimeBase(MachineTime start, double speed, HostClock host)
       start_(start),
       speed_(speed > 0.0 ? speed : 1.0) {}
 
-MachineTime HostTimeBase::Now() const {
+MachineTime HostTimeBase::DoNow() const {
     const auto hostElapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(host_.now() - hostStart_);
     const Count machineElapsed =

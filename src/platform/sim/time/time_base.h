@@ -10,7 +10,9 @@
 // where its saved state left it.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -30,8 +32,21 @@ inline constexpr MachineTime kLatestMachineTime{std::int64_t{1} << 62};
 // Sums and differences of machine times that stop at the ends of the 64-bit
 // range instead of overflowing: times that come from outside (a machine
 // file, a key script's wait) may lie anywhere in it.
-MachineTime SaturatingAdd(MachineTime a, MachineTime b);
-MachineTime SaturatingSubtract(MachineTime a, MachineTime b);
+// (Inline: every platform call and every access of the clock chip takes them.)
+inline MachineTime SaturatingAdd(MachineTime a, MachineTime b) {
+    MachineTime::rep sum = 0;
+    if (__builtin_add_overflow(a.count(), b.count(), &sum)) {
+        return b.count() > 0 ? MachineTime::max() : MachineTime::min();
+    }
+    return MachineTime(sum);
+}
+inline MachineTime SaturatingSubtract(MachineTime a, MachineTime b) {
+    MachineTime::rep difference = 0;
+    if (__builtin_sub_overflow(a.count(), b.count(), &difference)) {
+        return b.count() < 0 ? MachineTime::max() : MachineTime::min();
+    }
+    return MachineTime(difference);
+}
 
 // What one platform call costs on virtual time. A keyboard poll that finds
 // no key is the slowest thing a program's wait loop does (1 ms); a port or
@@ -39,7 +54,26 @@ MachineTime SaturatingSubtract(MachineTime a, MachineTime b);
 // screen call 2 us; a file operation 50 us (a diskette or network drive is
 // slower, but no caller depends on it); starting a command 1 ms; anything
 // else 10 us.
-MachineTime CallCost(platform::CallKind kind);
+namespace detail {
+// CallCost's prices, by kind in the order of CallKind.
+inline constexpr platform::RealTime::CallCosts kCallCosts = {
+    std::chrono::milliseconds(1),   // keyboardPoll
+    std::chrono::microseconds(1),   // portAccess
+    std::chrono::microseconds(5),   // interrupt
+    std::chrono::microseconds(1),   // memoryAccess
+    std::chrono::microseconds(2),   // screenWrite
+    std::chrono::microseconds(50),  // fileOperation
+    std::chrono::milliseconds(1),   // commandRun
+    std::chrono::microseconds(10),  // other
+};
+static_assert(static_cast<std::size_t>(platform::CallKind::other) + 1 == kCallCosts.size(),
+              "a price for every kind of call");
+}  // namespace detail
+constexpr MachineTime CallCost(platform::CallKind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    return index < detail::kCallCosts.size() ? detail::kCallCosts[index]
+                                             : std::chrono::microseconds(10);
+}
 
 // Between two program starts on virtual time, a warm boot takes this long.
 inline constexpr MachineTime kVirtualBootTime = std::chrono::seconds(3);
@@ -52,12 +86,18 @@ public:
     MachineClock(const MachineClock&) = delete;
     MachineClock& operator=(const MachineClock&) = delete;
 
-    virtual MachineTime Now() const = 0;
+    // (Inline on virtual time: nearly every part of the machine asks at
+    // each of its calls.)
+    MachineTime Now() const { return callsCounted_ ? countedNow_ : DoNow(); }
     // Returns when `duration` of machine time has passed.
     virtual void LetPass(MachineTime duration) = 0;
     // Lets the cost of one platform call pass: its cost on virtual time,
     // nothing on host time (the call takes what it takes).
     virtual void Spend(platform::CallKind kind) = 0;
+    // The count of a clock whose time is the sum of the calls' costs (and
+    // what it lets pass), for the program time to move at each call; nothing
+    // for a clock that follows the host.
+    MachineTime* CallCount() { return callsCounted_ ? &countedNow_ : nullptr; }
     // Lets `duration` of the machine's own computing pass (the instructions
     // of the x86 core): on virtual time the clock moves by it, on host time
     // nothing (the host's computing takes what it takes).
@@ -85,6 +125,17 @@ protected:
         }
     }
 
+    // The time of a clock that does not count the calls' costs.
+    virtual MachineTime DoNow() const = 0;
+
+    // A clock whose time is the sum of the calls' costs (and what it lets
+    // pass) keeps that time in countedNow_.
+    explicit MachineClock(MachineTime countedStart)
+        : callsCounted_(true), countedNow_(countedStart) {}
+
+    bool callsCounted_ = false;
+    MachineTime countedNow_{0};
+
 private:
     std::function<void()> beforeWait_;
 };
@@ -103,12 +154,20 @@ HostClock SteadyHostClock();
 // and the call costs of its platform calls.
 class ProgramTime final : public platform::RealTime {
 public:
-    explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {}
+    explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {
+        // On virtual time the gate moves the clock's count itself.
+        if (MachineTime* count = clock.CallCount()) {
+            CountCalls(count, &detail::kCallCosts, start_);
+        }
+    }
     std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
     void Spend(platform::CallKind kind) override { clock_->Spend(kind); }
     MachineTime start() const { return start_; }
     // A new program start begins now.
-    void Restart() { start_ = clock_->Now(); }
+    void Restart() {
+        start_ = clock_->Now();
+        SetOrigin(start_);
+    }
 
 private:
     MachineClock* clock_;
@@ -118,10 +177,11 @@ private:
 class VirtualTimeBase final : public MachineClock {
 public:
     explicit VirtualTimeBase(MachineTime start, HostClock host = SteadyHostClock())
-        : host_(std::move(host)), now_(start) {}
-    MachineTime Now() const override { return now_; }
+        : MachineClock(start), host_(std::move(host)) {}
     void LetPass(MachineTime duration) override;
-    void Spend(platform::CallKind kind) override;
+    void Spend(platform::CallKind kind) override {
+        countedNow_ = SaturatingAdd(countedNow_, CallCost(kind));
+    }
     void Compute(MachineTime duration) override { LetPass(duration); }
     void Idle(MachineTime) override {}
     std::chrono::system_clock::time_point CalendarNow() const override {
@@ -132,8 +192,9 @@ public:
     }
 
 private:
+    MachineTime DoNow() const override { return countedNow_; }
+
     HostClock host_;
-    MachineTime now_;
 };
 
 class HostTimeBase final : public MachineClock {
@@ -142,7 +203,6 @@ public:
     // clock (a speed of 0 or below counts as 1).
     explicit HostTimeBase(MachineTime start, double speed = 1.0,
                           HostClock host = SteadyHostClock());
-    MachineTime Now() const override;
     // Sleeps until the host moment at which the machine time reaches the
     // deadline, so that short waits do not add up their oversleeping.
     void LetPass(MachineTime duration) override;
@@ -157,6 +217,7 @@ public:
     double speed() const { return speed_; }
 
 private:
+    MachineTime DoNow() const override;
     void SleepFor(MachineTime duration);
 
     HostClock host_;

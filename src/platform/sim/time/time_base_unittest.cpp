@@ -27,6 +27,27 @@ TEST(VirtualTime, EveryPlatformCallCostsItsFixedAmount) {
     EXPECT_EQ(program.Elapsed(), microseconds(1006));
 }
 
+// The price of each kind, as the time base's description gives them; a
+// machine's whole timeline rests on them.
+TEST(VirtualTime, EachKindOfCallHasItsPrice) {
+    const struct {
+        CallKind kind;
+        microseconds cost;
+    } kCases[] = {
+        {CallKind::keyboardPoll, milliseconds(1)}, {CallKind::portAccess, microseconds(1)},
+        {CallKind::interrupt, microseconds(5)},    {CallKind::memoryAccess, microseconds(1)},
+        {CallKind::screenWrite, microseconds(2)},  {CallKind::fileOperation, microseconds(50)},
+        {CallKind::commandRun, milliseconds(1)},   {CallKind::other, microseconds(10)},
+    };
+    for (const auto& c : kCases) {
+        VirtualTimeBase time(seconds(50));
+        ProgramTime program(time);
+        EXPECT_EQ(program.SpendThenElapsed(c.kind), c.cost) << static_cast<int>(c.kind);
+        time.Spend(c.kind);
+        EXPECT_EQ(time.Now(), seconds(50) + 2 * c.cost) << static_cast<int>(c.kind);
+    }
+}
+
 TEST(VirtualTime, LetPassAddsTheDurationAtOnce) {
     VirtualTimeBase time(seconds(50));
     time.LetPass(std::chrono::hours(24));
