@@ -56,6 +56,17 @@ bool OnWatchableFileSystem(int folder) {
                      static_cast<unsigned long>(system.f_type)) != kWatchableFileSystems.end();
 }
 
+// About as many entries as a folder of `status` holds, from its size: room
+// for them at once, so that a folder of thousands of names is not moved
+// again and again as it is read. (A folder takes some 16 to 32 bytes a short
+// name; a number too small only costs a move.)
+std::size_t ExpectedEntries(const struct stat& status) {
+    constexpr off_t kBytesOfAnEntry = 24;
+    constexpr off_t kMostExpected = off_t{1} << 17;
+    return static_cast<std::size_t>(
+        std::clamp(status.st_size / kBytesOfAnEntry, off_t{0}, kMostExpected));
+}
+
 std::vector<std::string> NamesOf(const std::vector<HostEntry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
@@ -156,6 +167,7 @@ FileResult<FolderListings::Listing*> FolderListings::Read(
     listing.changed = status.st_ctim;
     listing.modified = status.st_mtim;
     listing.settled = AtLeastAfter(now, status.st_ctim, kSettled);
+    listing.entries.reserve(ExpectedEntries(status));
     // The watch comes first: a change while the folder is read is an event
     // too (one that the listing may show already, which changes nothing).
     listing.watch = Watch(folder, status);
