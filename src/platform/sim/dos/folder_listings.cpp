@@ -123,17 +123,6 @@ void FolderListings::Forget() {
     std::erase_if(listings_, [](const Listing& listing) { return listing.watch < 0; });
 }
 
-bool FolderListings::Watched(int folder) const {
-    struct stat status {};
-    if (::fstat(folder, &status) != 0) {
-        return false;
-    }
-    return std::any_of(listings_.begin(), listings_.end(), [&](const Listing& listing) {
-        return listing.device == status.st_dev && listing.inode == status.st_ino &&
-               listing.watch >= 0;
-    });
-}
-
 FileResult<FolderListings::Listing*> FolderListings::Current(int folder) {
     struct stat status {};
     if (::fstat(folder, &status) != 0) {

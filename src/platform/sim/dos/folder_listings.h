@@ -80,9 +80,6 @@ public:
     // current is read again when next needed.
     void Forget();
 
-    // Whether the listing kept of the folder open as `folder` is watched.
-    bool Watched(int folder) const;
-
 private:
     struct Listing {
         dev_t device = 0;
