@@ -11,6 +11,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/dos_path.h"
 
@@ -77,6 +79,20 @@ std::vector<std::string> NamesOf(const std::vector<HostEntry>& entries) {
 }
 
 }  // namespace
+
+FolderListings::~FolderListings() {
+    if (!watcher_.valid()) {
+        return;
+    }
+    // The watched folders' descriptors go now; the watches with the instance.
+    listings_.clear();
+    const int watcher = watcher_.Release();
+    try {
+        std::thread([watcher] { ::close(watcher); }).detach();
+    } catch (const std::system_error&) {
+        ::close(watcher);  // no thread to be had: the wait is taken here
+    }
+}
 
 FileResult<std::optional<HostEntry>> FolderListings::Find(int folder, std::string_view dosName) {
     FileResult<Listing*> listing = Current(folder);

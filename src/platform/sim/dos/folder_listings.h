@@ -60,10 +60,13 @@ public:
 
     explicit FolderListings(Watching watching = Watching::whereLocal) : watching_(watching) {}
     FolderListings(FolderListings&&) noexcept = default;
-    FolderListings& operator=(FolderListings&&) noexcept = default;
+    FolderListings& operator=(FolderListings&&) = delete;
     FolderListings(const FolderListings&) = delete;
     FolderListings& operator=(const FolderListings&) = delete;
-    ~FolderListings() = default;
+    // The inotify instance is closed beside, on a thread of its own: its
+    // close waits for the kernel to be done with its watches (a grace
+    // period, some milliseconds), which the end of a machine need not wait.
+    ~FolderListings();
 
     // As FindEntry: the entry of the folder open as `folder` that `dosName`
     // names without regard to case (the exact spelling first, else the first
