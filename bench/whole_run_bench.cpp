@@ -6,7 +6,9 @@
 // reports already. Each iteration runs on a fresh copy of a new machine; the
 // counters give the machine time the run covered and the machine starts.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -62,11 +64,18 @@ public:
         }
     }
 
-    // A fresh copy of the new machine.
+    // A fresh copy of the new machine, on the disk: the run's own flushes
+    // then write what the run changed, not the copy of a folder of
+    // thousands of reports made just before it.
     fs::path FreshMachine() const {
         const fs::path machine = path_ / "run";
         fs::remove_all(machine);
         fs::copy(path_ / "made", machine, fs::copy_options::recursive);
+        const int folder = ::open(machine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::syncfs(folder) != 0) {
+            throw std::runtime_error("no fresh machine on the disk");
+        }
+        ::close(folder);
         return machine;
     }
 

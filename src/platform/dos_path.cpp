@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -39,9 +40,21 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// Of every byte, whether a DOS name refuses it: a table, as every name of a
+// folder that is looked through is checked.
+constexpr std::array<bool, 256> kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (std::size_t c = 0; c < kFirstPrintable; ++c) {
+        refused[c] = true;
+    }
+    for (const char c : kRefusedCharacters) {
+        refused[static_cast<unsigned char>(c)] = true;
+    }
+    return refused;
+}();
+
 bool IsRefusedCharacter(char c) {
-    return static_cast<unsigned char>(c) < kFirstPrintable ||
-           kRefusedCharacters.find(c) != std::string_view::npos;
+    return kRefused[static_cast<unsigned char>(c)];
 }
 
 char UpperCaseLetter(char c) {
@@ -184,9 +197,14 @@ std::string DosUpperCase(std::string_view name) {
     return upper;
 }
 
+// The names CheckedComponent keeps as they are, but "." and "..": checked
+// in place, as a look through a folder asks it of every name there.
 bool IsDosVisibleName(std::string_view hostName) {
-    const FileResult<std::string> checked = CheckedComponent(hostName);
-    return checked.ok() && checked.value() == hostName && hostName != "." && hostName != "..";
+    if (hostName.empty() || hostName.size() > kLongestName || hostName.front() == '.' ||
+        hostName.back() == '.' || hostName.back() == ' ') {
+        return false;
+    }
+    return std::none_of(hostName.begin(), hostName.end(), IsRefusedCharacter);
 }
 
 }  // namespace horvil::platform

@@ -1,8 +1,8 @@
 #include "records/report_storage.h"
 
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "options/working_location.h"
 #include "platform/dos_path.h"
@@ -81,16 +81,18 @@ void AskForNewPath(Run& run, std::string& copy) {
     }
 }
 
-// The names `directory` holds in upper case, from one look at it; none
-// when it cannot be listed (each name is then tried on its own).
-std::optional<std::set<std::string>> TakenNames(Run& run, const std::string& directory) {
+// Of every report number, whether `directory` holds its name, from one look
+// at it; none when it cannot be listed (each name is then tried on its own).
+std::optional<std::vector<bool>> TakenNames(Run& run, const std::string& directory) {
     auto names = run.pc.files.DirectoryNames(directory);
     if (!names) {
         return std::nullopt;
     }
-    std::set<std::string> taken;
+    std::vector<bool> taken(kReportNameCount, false);
     for (const std::string& name : names.value()) {
-        taken.insert(platform::DosUpperCase(name));
+        if (const std::optional<int> number = StoredReportNumber(name)) {
+            taken[static_cast<std::size_t>(*number)] = true;
+        }
     }
     return taken;
 }
@@ -98,15 +100,15 @@ std::optional<std::set<std::string>> TakenNames(Run& run, const std::string& dir
 // The first name from `number` on that no file in `directory` holds, by the
 // listing `taken` when there is one; none when all are taken.
 std::optional<int> FirstFreeName(Run& run, const std::string& directory,
-                                 const std::optional<std::set<std::string>>& taken, int number) {
+                                 const std::optional<std::vector<bool>>& taken, int number) {
     for (; number < kReportNameCount; ++number) {
-        std::string name = StoredReportName(number);
         if (taken) {
-            if (!taken->contains(platform::DosUpperCase(name))) {
+            if (!(*taken)[static_cast<std::size_t>(number)]) {
                 return number;
             }
             continue;
         }
+        std::string name = StoredReportName(number);
         if (number == 0) {
             name.replace(name.size() - kFirstNameSuffix.size(), kFirstNameSuffix.size(),
                          kFirstNameSuffix);
@@ -150,6 +152,24 @@ std::string StoredReportName(int number) {
     letters[1] = static_cast<char>(kFirstLetter + number / kLetters % kLetters);
     letters[2] = static_cast<char>(kFirstLetter + number % kLetters);
     return std::string(kNamePrefix) + letters + std::string(kNameSuffix);
+}
+
+std::optional<int> StoredReportNumber(std::string_view name) {
+    const std::size_t letters = kNamePrefix.size();
+    if (name.size() != letters + 3 + kNameSuffix.size() ||
+        !platform::SameDosName(name.substr(0, letters), kNamePrefix) ||
+        !platform::SameDosName(name.substr(letters + 3), kNameSuffix)) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (const char c : name.substr(letters, 3)) {
+        const int letter = c >= 'a' && c <= 'z' ? c - 'a' : c - 'A';
+        if (letter < 0 || letter >= kLetters) {
+            return std::nullopt;
+        }
+        number = number * kLetters + letter;
+    }
+    return number;
 }
 
 bool MappedDriveReady(Run& run) {
@@ -211,7 +231,7 @@ std::string StoreReport(Run& run, std::string_view sourceFile) {
     // The folder is looked at once: the first name it does not hold is
     // taken with an exclusive create, and a name another machine took
     // meanwhile passes to the next free one in the same listing.
-    std::optional<std::set<std::string>> taken = TakenNames(run, directory);
+    std::optional<std::vector<bool>> taken = TakenNames(run, directory);
     int from = 0;
     for (int attempt = 1; attempt <= kReportCreateAttempts;) {
         const std::optional<int> number = FirstFreeName(run, directory, taken, from);

@@ -3,6 +3,7 @@
 // retry, name another drive and path, or give up.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ inline constexpr int kReportCreateAttempts = 101;
 // The stored report name of number 0 (Y2Kataaa.Rpt) to kReportNameCount - 1
 // (Y2Katzzz.Rpt).
 std::string StoredReportName(int number);
+// The number of a stored report name spelt in any case ("Y2KATAAB.RPT" is
+// 1); none for another name.
+std::optional<int> StoredReportNumber(std::string_view name);
 
 // True when `mappedPath` can be written; the operator may retry, give a new
 // path (kept in `mappedPath` for the rest of the run), or give up (false).

@@ -69,6 +69,21 @@ TEST(StoredReportNames, ThreeLettersCountLikeDigitsLastFastest) {
     EXPECT_EQ(StoredReportName(17575), "Y2Katzzz.Rpt");
 }
 
+// The number of a name, in any spelling, is the number that names it; no
+// other name has one.
+TEST(StoredReportNames, EachNameInAnySpellingGivesItsNumberBack) {
+    for (int number = 0; number < kReportNameCount; ++number) {
+        ASSERT_EQ(StoredReportNumber(StoredReportName(number)), number);
+    }
+    EXPECT_EQ(StoredReportNumber("y2kATAAB.rpt"), 1);
+    EXPECT_EQ(StoredReportNumber("Y2KATZZZ.RPT"), kReportNameCount - 1);
+    for (const char* other :
+         {"Y2Kataa.Rpt", "Y2Kataaaa.Rpt", "Y2Kata{a.Rpt", "Y2Kat@aa.Rpt", "Y2Kata1a.Rpt",
+          "X2Kataaa.Rpt", "Y2Kataaa.Rpx", "Y2Kataaa.Rpt.Bak", "Y2Kataaa", ""}) {
+        EXPECT_EQ(StoredReportNumber(other), std::nullopt) << other;
+    }
+}
+
 TEST_F(StorageFixture, NextFreeNameIsTaken) {
     struct NameCase {
         std::vector<std::string> present;

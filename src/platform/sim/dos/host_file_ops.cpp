@@ -243,7 +243,8 @@ EntryKind KindOfEntry(int directory, const dirent& entry) {
 
 }  // namespace
 
-FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory) {
+platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
+                                           const std::function<void(HostEntry&&)>& each) {
     const int listing = ::dup(directory);
     if (listing < 0) {
         return ErrorOfErrno(errno, false);
@@ -255,7 +256,6 @@ FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory) {
         return ErrorOfErrno(error, false);
     }
     ::rewinddir(dir);
-    std::vector<HostEntry> entries;
     int error = 0;
     for (;;) {
         errno = 0;
@@ -265,14 +265,25 @@ FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory) {
             break;
         }
         const std::string_view name = entry->d_name;
-        if (!platform::IsDosVisibleName(name)) {
+        if (names == EntryNames::all ? name == "." || name == ".."
+                                     : !platform::IsDosVisibleName(name)) {
             continue;
         }
-        entries.push_back(HostEntry{std::string(name), KindOfEntry(directory, *entry)});
+        each(HostEntry{std::string(name), KindOfEntry(directory, *entry)});
     }
     ::closedir(dir);
     if (error != 0) {
         return ErrorOfErrno(error, false);
+    }
+    return {};
+}
+
+FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory, EntryNames names) {
+    std::vector<HostEntry> entries;
+    const platform::FileStatus read = ForEachDirectoryEntry(
+        directory, names, [&](HostEntry&& entry) { entries.push_back(std::move(entry)); });
+    if (!read) {
+        return read.error();
     }
     return entries;
 }

@@ -123,9 +123,19 @@ struct HostEntry {
 // `dosName` wins, else the first in byte order.
 platform::FileResult<std::optional<HostEntry>> FindEntry(int directory, std::string_view dosName);
 
-// The entries of the directory open as `directory` whose names DOS can show,
-// each with its kind, in the order the directory gives them.
-platform::FileResult<std::vector<HostEntry>> ReadDirectoryEntries(int directory);
+enum class EntryNames : std::uint8_t {
+    dosVisible,  // the names DOS can show
+    all,         // every name but "." and ".."
+};
+
+// Hands `each` the entries of the directory open as `directory` (those whose
+// names DOS can show, or all), each with its kind, in the order the
+// directory gives them; the error of a read that broke off.
+platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
+                                           const std::function<void(HostEntry&&)>& each);
+// The entries ForEachDirectoryEntry hands out, as one list.
+platform::FileResult<std::vector<HostEntry>> ReadDirectoryEntries(
+    int directory, EntryNames names = EntryNames::dosVisible);
 // Of `entries`, the one `dosName` names as FindEntry chooses it.
 std::optional<HostEntry> ChooseEntry(const std::vector<HostEntry>& entries,
                                      std::string_view dosName);

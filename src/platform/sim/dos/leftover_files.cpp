@@ -1,6 +1,5 @@
 #include "platform/sim/dos/leftover_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -85,29 +84,25 @@ bool RemoveWhenStale(int directory, const char* name, std::chrono::system_clock:
 }
 
 int Sweep(int directory, std::chrono::system_clock::time_point start, LeftoverSearch search,
-          int depth) {
-    const int listing = ::dup(directory);
-    if (listing < 0) {
-        return 0;
-    }
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return 0;
-    }
+          int depth, FolderListings* listings) {
     std::vector<std::string> temporaries;
     std::vector<std::string> folders;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    const auto take = [&](const HostEntry& entry) {
+        const std::string_view name = entry.name;
         if (IsDriveTemporaryName(name) || IsHostReplacementName(name)) {
             temporaries.emplace_back(name);
         } else if (search == LeftoverSearch::dosFolders && depth < kDeepestFolder &&
-                   (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
-                   platform::IsDosVisibleName(name)) {
+                   entry.kind == EntryKind::directory && platform::IsDosVisibleName(name)) {
             folders.emplace_back(name);
         }
+    };
+    const platform::FileStatus read =
+        listings != nullptr ? listings->ReadWhole(directory, take)
+                            : ForEachDirectoryEntry(directory, EntryNames::all,
+                                                    [&](HostEntry&& entry) { take(entry); });
+    if (!read) {
+        return 0;
     }
-    ::closedir(dir);
     int removed = 0;
     for (const std::string& name : temporaries) {
         removed += RemoveWhenStale(directory, name.c_str(), start) ? 1 : 0;
@@ -116,7 +111,7 @@ int Sweep(int directory, std::chrono::system_clock::time_point start, LeftoverSe
         const UniqueFd folder(
             ::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.valid()) {
-            removed += Sweep(folder.get(), start, search, depth + 1);
+            removed += Sweep(folder.get(), start, search, depth + 1, listings);
         }
     }
     return removed;
@@ -157,12 +152,13 @@ bool HoldNewTemporary(int directory, const char* name, int fd) {
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& folder,
-                           std::chrono::system_clock::time_point start, LeftoverSearch search) {
+                           std::chrono::system_clock::time_point start, LeftoverSearch search,
+                           FolderListings* listings) {
     const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) {
         return 0;
     }
-    return Sweep(directory.get(), start, search, 0);
+    return Sweep(directory.get(), start, search, 0, listings);
 }
 
 }  // namespace horvil::sim

@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/sim/dos/folder_listings.h"
+
 namespace horvil::sim {
 
 // Whether `name` is exactly a temporary name of one of the two patterns.
@@ -46,7 +48,10 @@ enum class LeftoverSearch { topOnly, dosFolders };
 
 // Removes the stale temporary files of `folder` (see the top of this file);
 // the count of files removed. What cannot be read or removed is left alone.
+// With `listings`, each folder is read through them and its listing kept,
+// so that the simulated DOS need not read it again.
 int RemoveStaleTemporaries(const std::filesystem::path& folder,
-                           std::chrono::system_clock::time_point start, LeftoverSearch search);
+                           std::chrono::system_clock::time_point start, LeftoverSearch search,
+                           FolderListings* listings = nullptr);
 
 }  // namespace horvil::sim

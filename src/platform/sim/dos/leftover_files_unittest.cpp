@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -138,6 +139,29 @@ TEST_F(LeftoverSweepTest, StaleTemporariesGoAndEverythingElseStays) {
     EXPECT_EQ(ReadHostFile(Outside() / "target.txt"), "outside");
     EXPECT_TRUE(fs::exists(hidden));
     EXPECT_TRUE(fs::exists(Outside() / ".horvil-9-1-1.tmp")) << "never through a link";
+}
+
+// The folders the search reads stay kept for the simulated DOS: each
+// answers a lookup without a read of its own, and shows what the search
+// removed as gone.
+TEST_F(LeftoverSweepTest, TheFoldersSearchedStayKeptForTheDos) {
+    const fs::path y2k = DriveC() / "Y2K";
+    PlantStale(y2k / ".horvil-4242-2-5.tmp");
+    WriteHostFile(y2k / "Horvil.Dat", "data");
+    WriteHostFile(y2k / "REPORTS" / "Y2Kataaa.Rpt", "report");
+    FolderListings listings;
+    EXPECT_EQ(RemoveStaleTemporaries(DriveC(), Clock::now(), LeftoverSearch::dosFolders, &listings),
+              1);
+    EXPECT_FALSE(fs::exists(y2k / ".horvil-4242-2-5.tmp"));
+    const UniqueFd folder(::open(y2k.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto names = listings.Names(folder.get());
+    ASSERT_TRUE(names);
+    std::sort(names.value().begin(), names.value().end());
+    EXPECT_EQ(names.value(), (std::vector<std::string>{"Horvil.Dat", "REPORTS"}));
+    const auto found = listings.Find(folder.get(), "HORVIL.DAT");
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(found.value());
+    EXPECT_EQ(found.value()->name, "Horvil.Dat");
 }
 
 TEST_F(LeftoverSweepTest, TheTopOfAFolderOnlyWhenAsked) {

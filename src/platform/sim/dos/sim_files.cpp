@@ -2,7 +2,6 @@
 
 #include "platform/sim/dos/leftover_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -136,10 +135,12 @@ FileResult<std::optional<HostEntry>> FindEntryQuickly(int folder, const std::str
 
 }  // namespace
 
-SimFiles::SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener)
+SimFiles::SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener,
+                   FolderListings listings)
     : Files(gate),
       opener_(std::move(opener)),
       drives_(std::move(drives)),
+      listings_(std::move(listings)),
       temporaryNames_(std::random_device{}()) {}
 
 SimFiles::~SimFiles() {
@@ -778,30 +779,9 @@ FileResult<std::vector<std::string>> SimFiles::DoDirectoryNames(std::string_view
         if (!opened.fd.valid()) {
             return ErrorOfErrno(opened.error, false);
         }
-        DIR* listing = ::fdopendir(opened.fd.get());
-        if (listing == nullptr) {
-            return ErrorOfLastCall(false);
-        }
-        opened.fd.Release();  // the listing owns the descriptor now
-        std::vector<std::string> names;
-        int error = 0;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(listing);
-            if (entry == nullptr) {
-                error = errno;
-                break;
-            }
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != ".." && platform::IsDosVisibleName(name)) {
-                names.emplace_back(name);
-            }
-        }
-        ::closedir(listing);
-        if (error != 0) {
-            return ErrorOfErrno(error, false);
-        }
-        return names;
+        // Through the kept listing: the folder is read once for its names
+        // and for the case-blind lookups of the names a program then opens.
+        return listings_.Names(opened.fd.get());
     });
 }
 

@@ -73,8 +73,11 @@ public:
     // Where the printer's output goes; false when the printer failed it.
     using PrinterSink = std::function<bool(std::string_view)>;
 
-    // `opener` opens the host paths (tests give one whose openat2 fails).
-    SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener = DrivePathOpener());
+    // `opener` opens the host paths (tests give one whose openat2 fails);
+    // `listings` holds the folders read already (by the start's search for
+    // leftover files).
+    SimFiles(platform::CallGate& gate, Drives drives, DrivePathOpener opener = DrivePathOpener(),
+             FolderListings listings = FolderListings());
     ~SimFiles() override;
 
     const DrivePathOpener& opener() const { return opener_; }
@@ -189,7 +192,8 @@ private:
     DrivePathOpener opener_;
     Drives drives_;
     FaultPlan faults_;
-    // Folders as last read; forgotten whenever an operation may change one.
+    // Folders as last read: kept current by watches, or forgotten whenever
+    // an operation may change one.
     mutable FolderListings listings_;
     Sink consoleSink_;
     PrinterSink printerSink_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -296,6 +297,32 @@ TEST_F(SimFilesTest, AFileOpenedAgainFailsAsPlanned) {
     EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), Failed(FileError::ioError));
     files.faults().Clear();
     EXPECT_EQ(Outcome(ReadDosFile(files, "C:\\START.BAT")), "=echo one\r\n");
+}
+
+// A name another process takes after the folder was listed, in the listed
+// spelling or another, is refused to an exclusive create: two machines
+// storing at one moment never write into one file.
+TEST_F(SimFilesTest, ANameTakenSinceTheFolderWasListedIsRefusedToAnExclusiveCreate) {
+    WriteHostFile(DriveC() / "Y2K" / "Y2Kataaa.Rpt", "first");
+    SimFiles& files = Files();
+    auto listed = files.DirectoryNames("C:\\Y2K");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed.value(), std::vector<std::string>{"Y2Kataaa.Rpt"});
+    WriteHostFile(DriveC() / "Y2K" / "Y2Kataab.Rpt", "another machine's");
+    WriteHostFile(DriveC() / "Y2K" / "y2kATAAC.rpt", "another machine's");
+    for (const char* taken : {"C:\\Y2K\\Y2Kataab.Rpt", "C:\\Y2K\\Y2Kataac.Rpt"}) {
+        const auto created = files.Open(taken, OpenMode::createNew);
+        ASSERT_FALSE(created) << taken;
+        EXPECT_EQ(created.error(), FileError::fileExists) << taken;
+    }
+    ASSERT_TRUE(WriteDosFile(files, "C:\\Y2K\\Y2Kataad.Rpt", "mine", OpenMode::createNew));
+    EXPECT_EQ(ReadHostFile(DriveC() / "Y2K" / "Y2Kataab.Rpt"), "another machine's");
+    EXPECT_EQ(ReadHostFile(DriveC() / "Y2K" / "y2kATAAC.rpt"), "another machine's");
+    listed = files.DirectoryNames("C:\\Y2K");
+    ASSERT_TRUE(listed);
+    std::sort(listed.value().begin(), listed.value().end());
+    EXPECT_EQ(listed.value(), (std::vector<std::string>{"Y2Kataaa.Rpt", "Y2Kataab.Rpt",
+                                                        "Y2Kataad.Rpt", "y2kATAAC.rpt"}));
 }
 
 TEST_F(SimFilesTest, CurrentDirectoriesPerDriveShownInUpperCase) {

@@ -102,9 +102,13 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
     // directory and from every drive (leftover_files.h).
     HostClock host = SteadyHostClock();
     const auto opened = host.calendarNow();
+    // The drives' folders read by the search stay kept for the simulated
+    // DOS, which so need not read them again.
     RemoveStaleTemporaries(directory.root(), opened, LeftoverSearch::topOnly);
+    FolderListings listings;
     for (const auto& [letter, drive] : file.settings.drives) {
-        RemoveStaleTemporaries(DriveFolder(directory, drive), opened, LeftoverSearch::dosFolders);
+        RemoveStaleTemporaries(DriveFolder(directory, drive), opened, LeftoverSearch::dosFolders,
+                               &listings);
     }
     // A machine left alone keeps running: by the host time that passed, or
     // on virtual time by the time of a warm boot.
@@ -141,12 +145,13 @@ platform::TextResult<std::unique_ptr<Machine>> Machine::Open(const std::filesyst
     auto clock = MakeClock(time, speed, start, std::move(host));
     return std::unique_ptr<Machine>(new Machine(std::move(directory), std::move(lock).value(),
                                                 std::move(file), std::move(clock), frontEnd,
-                                                std::move(rom), romVariables));
+                                                std::move(rom), romVariables, std::move(listings)));
 }
 
 Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
                  std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd,
-                 std::shared_ptr<const BiosRom> rom, RomVariables romVariables)
+                 std::shared_ptr<const BiosRom> rom, RomVariables romVariables,
+                 FolderListings listings)
     : directory_(std::move(directory)),
       lock_(std::move(lock)),
       file_(std::move(file)),
@@ -167,7 +172,7 @@ Machine::Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
       interrupts_(
           gate_, [this](const platform::Registers& in) { return CallBios(in); }, dosServices_),
       memory_(gate_, biosData_, *clock_, file_.settings.profile.modelByte),
-      files_(gate_, DrivesOf(directory_, file_.settings)),
+      files_(gate_, DrivesOf(directory_, file_.settings), DrivePathOpener(), std::move(listings)),
       printer_(gate_, file_.settings.printer, directory_.printerFile()),
       comHardware_{
           memory_, ports_, *clock_,

@@ -22,6 +22,7 @@
 #include "platform/sim/command/command_interpreter.h"
 #include "platform/sim/dos/dos_clock.h"
 #include "platform/sim/dos/dos_services.h"
+#include "platform/sim/dos/folder_listings.h"
 #include "platform/sim/dos/sim_environment.h"
 #include "platform/sim/dos/sim_files.h"
 #include "platform/sim/machine/lpt1_printer.h"
@@ -140,7 +141,7 @@ public:
 private:
     Machine(MachineDirectory directory, MachineLock lock, MachineFile file,
             std::unique_ptr<MachineClock> clock, const FrontEndFactory& frontEnd,
-            std::shared_ptr<const BiosRom> rom, RomVariables romVariables);
+            std::shared_ptr<const BiosRom> rom, RomVariables romVariables, FolderListings listings);
     void RunPost();
     int StartProgram(const ProgramStart& start);
     platform::TextResult<MachineOutcome> FollowRestarts(const std::function<int()>& firstStart,
