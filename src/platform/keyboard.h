@@ -99,7 +99,7 @@ public:
 
 class Keyboard {
 public:
-    explicit Keyboard(CallGate& gate) : gate_(gate) {}
+    explicit Keyboard(CallGate& gate) : gate_(gate), machineCallsAsked_(gate.machineCalls()) {}
     virtual ~Keyboard() = default;
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
@@ -124,11 +124,21 @@ public:
 protected:
     virtual std::optional<KeyPress> DoPoll(KeyRead read) = 0;
     const CallGate& gate() const { return gate_; }
+    // Whether the program reached the machine's ports, interrupts or memory
+    // (the only ways it reads a clock) since this was last asked: a poll loop
+    // that does waits for a clock, one that does not is paced by its polls.
+    bool ReadAClockSinceAsked() {
+        const std::uint64_t calls = gate_.machineCalls();
+        const bool read = calls != machineCallsAsked_;
+        machineCallsAsked_ = calls;
+        return read;
+    }
 
 private:
     std::optional<KeyPress> TakeBreak(std::optional<KeyPress> key);
 
     CallGate& gate_;
+    std::uint64_t machineCallsAsked_;
     std::function<void()> breakHandler_;
     BreakWatch* breakWatch_ = nullptr;
     bool handlingBreak_ = false;

@@ -326,6 +326,35 @@ TEST_F(MainSequence, LeftoverStartOpensTheMenuFirst) {
                             [](const std::string& text) { return text.ends_with("Menu"); }));
 }
 
+// The exit status the program on `machine` ends with; -1 when it returns.
+int ExitStatusOfRun(FakePc& machine) {
+    try {
+        RunHorvil(machine.pc());
+    } catch (const platform::ProgramEnd& end) {
+        return end.exitCode;
+    }
+    return -1;
+}
+
+// A file hook that fails `operation` on `path` with a general failure.
+auto FailingOn(FileOperation failing, std::string failingPath) {
+    return [failing, failingPath = std::move(failingPath)](FileOperation operation,
+                                                           std::string_view path) {
+        return operation == failing && path == failingPath
+                   ? std::optional<platform::FileError>(platform::FileError::ioError)
+                   : std::nullopt;
+    };
+}
+
+// Every key wait of the program on `machine` is answered with any key.
+void AnswerEveryKeyWait(FakePc& machine) {
+    machine.keyboard.onPoll = [&machine](int) {
+        if (machine.keyboard.pending() == 0) {
+            machine.keyboard.Push(kAnyKey, 1);
+        }
+    };
+}
+
 // The start after an E run's last restart saves the record the transfer
 // file holds: it ends as the line it saved says, and with 1 when the
 // database cannot be written.
@@ -368,19 +397,10 @@ TEST_F(MainSequence, ALeftoverStartUnderEEndsAsTheLineItSaved) {
             ASSERT_TRUE(WriteTransferFile(earlier, "C:\\~Y2KDat.Tmp").ok());
         }
         if (c.databaseFails) {
-            machine.files.faultHook = [](FileOperation operation, std::string_view path) {
-                return operation == FileOperation::open && path == "C:\\Y2K\\Horvil.Dat"
-                           ? std::optional<platform::FileError>(platform::FileError::ioError)
-                           : std::nullopt;
-            };
+            machine.files.faultHook = FailingOn(FileOperation::open, "C:\\Y2K\\Horvil.Dat");
         }
         machine.environment.SetTail("/CE");
-        int exitStatus = -1;
-        try {
-            RunHorvil(machine.pc());
-        } catch (const platform::ProgramEnd& end) {
-            exitStatus = end.exitCode;
-        }
+        const int exitStatus = ExitStatusOfRun(machine);
         EXPECT_EQ(exitStatus, c.exitStatus);
         EXPECT_EQ(TrimRight(machine.screen.RowBytes(20).substr(14, 52)),
                   "File handling has been completed");
@@ -447,18 +467,9 @@ TEST_F(MainSequence, ANextStartAfterARestartThatNeverCameBackSetsTheClocksBack) 
         machine.interrupts.bios = {20, 0, 1, 1, 10, 41, 12};
         machine.interrupts.dos = {2000, 1, 1, 10, 41, 12};
         PutRestartTransferFile(machine, "C:\\Y2K\\~Y2KDat.Tmp");
-        machine.keyboard.onPoll = [&machine](int) {
-            if (machine.keyboard.pending() == 0) {
-                machine.keyboard.Push(kAnyKey, 1);
-            }
-        };
+        AnswerEveryKeyWait(machine);
         machine.environment.SetTail(c.tail);
-        int exitStatus = -1;
-        try {
-            RunHorvil(machine.pc());
-        } catch (const platform::ProgramEnd& end) {
-            exitStatus = end.exitCode;
-        }
+        const int exitStatus = ExitStatusOfRun(machine);
         EXPECT_EQ(exitStatus, c.exitStatus);
         EXPECT_FALSE(machine.files.Exists("C:\\Y2K\\~Y2KDat.Tmp"));
         if (c.clocksSet) {
@@ -499,23 +510,10 @@ TEST_F(MainSequence, AStartAfterTheRestartThatFailsSetsTheClocksToTheRecordsDate
         machine.interrupts.bios = {20, 0, 1, 1, 10, 41, 12};
         machine.interrupts.dos = {2000, 1, 1, 10, 41, 12};
         PutRestartTransferFile(machine, "C:\\Y2K\\~Y2KDat.Tmp");
-        machine.keyboard.onPoll = [&machine](int) {
-            if (machine.keyboard.pending() == 0) {
-                machine.keyboard.Push(kAnyKey, 1);
-            }
-        };
-        machine.files.faultHook = [&c](FileOperation operation, std::string_view path) {
-            return operation == FileOperation::remove && path == c.failingPath
-                       ? std::optional<platform::FileError>(platform::FileError::ioError)
-                       : std::nullopt;
-        };
+        AnswerEveryKeyWait(machine);
+        machine.files.faultHook = FailingOn(FileOperation::remove, c.failingPath);
         machine.environment.SetTail("/CZ -FB");
-        int exitStatus = -1;
-        try {
-            RunHorvil(machine.pc());
-        } catch (const platform::ProgramEnd& end) {
-            exitStatus = end.exitCode;
-        }
+        const int exitStatus = ExitStatusOfRun(machine);
         EXPECT_EQ(exitStatus, 1);
         EXPECT_EQ(ClockDates(machine), "1999-03-12 / 1999-03-12");
         EXPECT_EQ(machine.interrupts.bios.hours, 10);

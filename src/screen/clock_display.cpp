@@ -23,19 +23,18 @@ constexpr int kActualRow = 14;
 constexpr int kDateColumn = 18;
 constexpr int kTimeColumn = 40;
 
+// One field of the stamp as 16 bits of a reading.
+std::uint64_t Field(std::int16_t value) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value));
+}
+
 // The stamp's date and time as readings: its fields packed.
 std::uint64_t StampDateReading(const ClockStamp& stamp) {
-    const auto field = [](std::int16_t value) {
-        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value));
-    };
-    return field(stamp.century) << 48 | field(stamp.year) << 32 | field(stamp.month) << 16 |
-           field(stamp.day);
+    return Field(stamp.century) << 48 | Field(stamp.year) << 32 | Field(stamp.month) << 16 |
+           Field(stamp.day);
 }
 std::uint64_t StampTimeReading(const ClockStamp& stamp) {
-    const auto field = [](std::int16_t value) {
-        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(value));
-    };
-    return field(stamp.hours) << 32 | field(stamp.minutes) << 16 | field(stamp.seconds);
+    return Field(stamp.hours) << 32 | Field(stamp.minutes) << 16 | Field(stamp.seconds);
 }
 
 // One value cell: located, its value read, then printed, or reprinted when

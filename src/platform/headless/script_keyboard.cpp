@@ -261,8 +261,7 @@ ScriptKeyboard::ScriptKeyboard(platform::CallGate& gate, ScriptPlayer& player,
       screen_(screen),
       now_(std::move(now)),
       rest_(std::move(rest)),
-      nextClockChange_(std::move(nextClockChange)),
-      machineCallsAtPoll_(gate.machineCalls()) {
+      nextClockChange_(std::move(nextClockChange)) {
     player_.BeginProgramStart();
 }
 
@@ -278,9 +277,7 @@ microseconds ScriptKeyboard::RestAfter(microseconds now, bool readClock) const {
 }
 
 std::optional<platform::KeyPress> ScriptKeyboard::DoPoll(platform::KeyRead read) {
-    const std::uint64_t calls = gate().machineCalls();
-    const bool readClock = calls != machineCallsAtPoll_;
-    machineCallsAtPoll_ = calls;
+    const bool readClock = ReadAClockSinceAsked();
     const microseconds now = now_();
     std::optional<platform::KeyPress> key = player_.Poll(screen_, now, read);
     if (!key && rest_) {

@@ -178,7 +178,6 @@ private:
     Clock now_;
     Rest rest_;
     Clock nextClockChange_;
-    std::uint64_t machineCallsAtPoll_ = 0;
 };
 
 }  // namespace horvil::headless

@@ -98,16 +98,8 @@ TermKeyboard::TermKeyboard(platform::CallGate& gate, Renderer& renderer,
     : Keyboard(gate),
       renderer_(renderer),
       onTerminalGone_(std::move(onTerminalGone)),
-      untilClockChange_(std::move(untilClockChange)),
-      machineCallsAtPoll_(gate.machineCalls()) {
+      untilClockChange_(std::move(untilClockChange)) {
     nodelay(stdscr, TRUE);
-}
-
-bool TermKeyboard::ReadClockSincePoll() {
-    const std::uint64_t calls = gate().machineCalls();
-    const bool read = calls != machineCallsAtPoll_;
-    machineCallsAtPoll_ = calls;
-    return read;
 }
 
 std::chrono::nanoseconds TermKeyboard::WaitTime(bool readClock) const {
@@ -148,7 +140,7 @@ std::optional<platform::KeyPress> TermKeyboard::DoPoll(platform::KeyRead /*read*
         poll(nullptr, 0, static_cast<int>(kPollPace.count()));
         return std::nullopt;
     }
-    const bool readClock = ReadClockSincePoll();
+    const bool readClock = ReadAClockSinceAsked();
     renderer_.RefreshNow();
     // Curses may hold keys it has read already; it has none after a read
     // that found nothing. Now and then it is asked all the same, for a resize

@@ -59,15 +59,12 @@ private:
     };
     Read ReadWaiting();
     void NoteFailure();
-    // Whether the program made a call to the machine since its last poll.
-    bool ReadClockSincePoll();
     // How long a poll may wait for a key (see the top of this file).
     std::chrono::nanoseconds WaitTime(bool readClock) const;
 
     Renderer& renderer_;
     std::function<void()> onTerminalGone_;
     UntilClockChange untilClockChange_;
-    std::uint64_t machineCallsAtPoll_ = 0;
     int failures_ = 0;
     bool mayHoldKeys_ = true;
     unsigned pollsSinceRead_ = 0;

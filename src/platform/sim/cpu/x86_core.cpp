@@ -12,7 +12,6 @@ namespace horvil::sim {
 
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0xFFFFF;  // 1 MB; address line 20 off
 constexpr std::uint32_t kServiceStart = std::uint32_t{kRomSegment} * 16 + kServiceEntryBase;
 constexpr std::uint32_t kServiceEnd = kServiceStart + 0x100;
 constexpr std::uint32_t kResetLinear = std::uint32_t{kResetEntry.segment} * 16 + kResetEntry.offset;
@@ -24,7 +23,7 @@ constexpr std::uint8_t kDivideError = 0x00;
 constexpr std::uint8_t kInvalidOpcode = 0x06;
 
 constexpr std::uint32_t Linear(platform::FarAddress address) {
-    return (std::uint32_t{address.segment} * 16 + address.offset) & kAddressMask;
+    return (std::uint32_t{address.segment} * 16 + address.offset) & kLinearAddressMask;
 }
 
 int AccessSize(unsigned type) {
@@ -243,7 +242,7 @@ bool X86Core::Step() {
         return true;
     }
     const platform::FarAddress here{emu_->x86.R_CS, emu_->x86.R_IP};
-    const std::uint32_t linear = (emu_->x86.R_CS_BASE + emu_->x86.R_IP) & kAddressMask;
+    const std::uint32_t linear = (emu_->x86.R_CS_BASE + emu_->x86.R_IP) & kLinearAddressMask;
     if (linear >= kServiceStart && linear < kServiceEnd) {
         CompleteRecord(static_cast<std::uint8_t>(linear - kServiceStart));
         SpendInstructionTime();
@@ -349,14 +348,14 @@ unsigned X86Core::MemoryAccess(x86emu_s* emu, std::uint32_t address, std::uint32
         }
         if (kind == X86EMU_MEMIO_W) {
             for (int i = 0; i < size; ++i) {
-                core.MemoryWrite((address + i) & kAddressMask,
+                core.MemoryWrite((address + i) & kLinearAddressMask,
                                  static_cast<std::uint8_t>(*value >> (8 * i)));
             }
             return 0;
         }
         std::uint32_t read = 0;
         for (int i = 0; i < size; ++i) {
-            read |= std::uint32_t{core.MemoryRead((address + i) & kAddressMask)} << (8 * i);
+            read |= std::uint32_t{core.MemoryRead((address + i) & kLinearAddressMask)} << (8 * i);
         }
         *value = read;
     } catch (...) {

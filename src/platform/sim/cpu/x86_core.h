@@ -124,6 +124,8 @@ inline constexpr std::uint16_t kCpuCarryFlag = 0x0001;
 inline constexpr std::uint16_t kCpuZeroFlag = 0x0040;
 
 // Where the machine's own services stand: F000:F100 + the interrupt number.
+// Linear addresses wrap at 1 MB: address line 20 is off.
+inline constexpr std::uint32_t kLinearAddressMask = 0xFFFFF;
 inline constexpr std::uint16_t kRomSegment = 0xF000;
 inline constexpr std::uint16_t kServiceEntryBase = 0xF100;
 constexpr platform::FarAddress ServiceEntry(std::uint8_t vector) {

@@ -11,7 +11,6 @@
 namespace horvil::sim {
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0xFFFFF;
 // Instructions that read state the record does not hold: WRMSR, RDTSC,
 // RDMSR, RDPMC (0Fh 30h-33h).
 constexpr std::uint8_t kTwoByteOpcode = 0x0F;
@@ -61,7 +60,7 @@ void X86Core::BeginInstructionRecord() {
     r.plainWriteInInstruction = false;
     std::uint32_t at = emu_->x86.R_CS_BASE + emu_->x86.R_EIP;
     for (int i = 0; i <= kMostPrefixes; ++i, ++at) {
-        const std::uint32_t linear = at & kAddressMask;
+        const std::uint32_t linear = at & kLinearAddressMask;
         if (memory_.KindAt(linear) == MemoryKind::live) {
             r.valid = false;  // code in live memory: its bytes are not looked at here
             return;
@@ -71,7 +70,7 @@ void X86Core::BeginInstructionRecord() {
             continue;
         }
         if (byte == kTwoByteOpcode) {
-            const std::uint32_t next = (at + 1) & kAddressMask;
+            const std::uint32_t next = (at + 1) & kLinearAddressMask;
             if (memory_.KindAt(next) == MemoryKind::live) {
                 r.valid = false;
                 return;
