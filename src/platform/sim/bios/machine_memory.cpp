@@ -30,7 +30,7 @@ MachineMemory::MachineMemory(platform::CallGate& gate, BiosDataArea& biosData,
     for (const auto& [linear, value] : ram) {
         if (linear < kBiosRomStart) {
             ram_[linear] = value;
-            written_[linear] = true;
+            written_[linear] = 1;
         }
     }
 }
@@ -38,7 +38,7 @@ MachineMemory::MachineMemory(platform::CallGate& gate, BiosDataArea& biosData,
 std::map<std::uint32_t, std::uint8_t> MachineMemory::ram() const {
     std::map<std::uint32_t, std::uint8_t> written;
     for (std::uint32_t linear = 0; linear < kBiosRomStart; ++linear) {
-        if (written_[linear]) {
+        if (written_[linear] != 0) {
             written.emplace(linear, ram_[linear]);
         }
     }
@@ -57,28 +57,17 @@ void MachineMemory::MapRom(std::shared_ptr<const BiosRom> rom,
                            std::vector<std::uint32_t> ramBytes) {
     rom_ = std::move(rom);
     romBase_ = rom_->base;
-    romRam_.clear();
-    romRamFirst_ = kBiosRomEnd;
-    romRamLast_ = 0;
-    std::sort(ramBytes.begin(), ramBytes.end());
-    ramBytes.erase(std::unique(ramBytes.begin(), ramBytes.end()), ramBytes.end());
+    romBytes_.assign(kBiosRomEnd - romBase_, 0);
+    std::copy(rom_->image.begin(),
+              rom_->image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                        rom_->image.size(), romBytes_.size())),
+              romBytes_.begin());
+    romWritable_.assign(romBytes_.size(), 0);
     for (const std::uint32_t linear : ramBytes) {
-        romRam_.emplace_back(linear, linear < kBiosRomEnd ? rom_->At(linear) : 0);
-        romRamFirst_ = std::min(romRamFirst_, linear);
-        romRamLast_ = std::max(romRamLast_, linear);
-    }
-}
-
-std::size_t MachineMemory::RomRamIndex(std::uint32_t linear) const {
-    if (linear < romRamFirst_ || linear > romRamLast_) {
-        return kNoRomRam;
-    }
-    for (std::size_t i = 0; i < romRam_.size(); ++i) {
-        if (romRam_[i].first == linear) {
-            return i;
+        if (linear >= romBase_ && linear < kBiosRomEnd) {
+            romWritable_[RomIndex(linear)] = 1;
         }
     }
-    return kNoRomRam;
 }
 
 bool MachineMemory::Writable(std::uint32_t linear) const {
@@ -86,14 +75,14 @@ bool MachineMemory::Writable(std::uint32_t linear) const {
 }
 
 std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
+    if (linear < romBase_ && linear < kBiosRomStart && !InBiosData(linear)) {
+        return ram_[linear];  // the model byte stands above the RAM
+    }
     if (InBiosData(linear)) {
         return biosData_.ReadByte(BiosDataOffset(linear), clock_.Now());
     }
     if (rom_ && linear >= romBase_) {
-        if (const std::size_t i = RomRamIndex(linear); i != kNoRomRam) {
-            return romRam_[i].second;
-        }
-        return linear < kBiosRomEnd ? rom_->At(linear) : 0;
+        return linear < kBiosRomEnd ? romBytes_[RomIndex(linear)] : 0;
     }
     if (linear == kModelByteLinear) {
         return modelByte_;
@@ -106,9 +95,9 @@ void MachineMemory::WritePhysical(std::uint32_t linear, std::uint8_t value) {
         biosData_.WriteByte(BiosDataOffset(linear), value, clock_.Now());
     } else if (linear < romBase_) {
         ram_[linear] = value;
-        written_[linear] = true;
-    } else if (const std::size_t i = RomRamIndex(linear); i != kNoRomRam) {
-        romRam_[i].second = value;
+        written_[linear] = 1;
+    } else if (InRomRam(linear)) {
+        romBytes_[RomIndex(linear)] = value;
     }
 }
 
@@ -123,7 +112,7 @@ MemoryKind MachineMemory::KindAt(std::uint32_t linear) const {
     if (linear < romBase_ && linear < kBiosRomStart) {
         return MemoryKind::plain;
     }
-    if (rom_ && linear >= romBase_ && InRomRam(linear)) {
+    if (InRomRam(linear)) {
         return MemoryKind::plain;
     }
     return MemoryKind::fixed;
@@ -135,8 +124,7 @@ void MachineMemory::WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, 
     const bool aboveBiosData = linear >= kBiosDataStart + kBiosDataAreaSize;
     if ((belowBiosData || aboveBiosData) && end <= romBase_ && end <= kBiosRomStart) {
         std::memcpy(ram_.data() + linear, bytes, count);
-        std::fill(written_.begin() + linear, written_.begin() + static_cast<std::ptrdiff_t>(end),
-                  true);
+        std::memset(written_.data() + linear, 1, count);
         return;
     }
     CoreMemory::WriteBytes(linear, bytes, count);

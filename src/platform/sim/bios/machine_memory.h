@@ -10,6 +10,7 @@
 // accesses are part of its instructions' time).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     // The BIOS data area is live, the ROM fixed (its RAM bytes plain), the
     // RAM below it plain.
     MemoryKind KindAt(std::uint32_t linear) const override;
+    // The RAM below the ROM, read in place.
+    DirectBytes Direct() const override { return {ram_.data(), std::min(romBase_, kBiosRomStart)}; }
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 
 protected:
@@ -59,10 +62,12 @@ protected:
     void DoWriteByte(platform::FarAddress address, std::uint8_t value) override;
 
 private:
-    bool InRomRam(std::uint32_t linear) const { return RomRamIndex(linear) != kNoRomRam; }
-    // The place of `linear` in `romRam_`, or kNoRomRam.
-    std::size_t RomRamIndex(std::uint32_t linear) const;
-    static constexpr std::size_t kNoRomRam = static_cast<std::size_t>(-1);
+    // The place of `linear` (at or above the ROM's base) in `romBytes_`.
+    std::size_t RomIndex(std::uint32_t linear) const { return linear - romBase_; }
+    bool InRomRam(std::uint32_t linear) const {
+        return rom_ && linear >= romBase_ && linear < kBiosRomEnd &&
+               romWritable_[RomIndex(linear)] != 0;
+    }
 
     BiosDataArea& biosData_;
     const MachineClock& clock_;
@@ -70,13 +75,13 @@ private:
     // The RAM below the ROM, flat (the x86 core reads it at every
     // instruction), and which of its bytes were ever written.
     std::vector<std::uint8_t> ram_;
-    std::vector<bool> written_;
+    std::vector<std::uint8_t> written_;  // 1: written
     std::shared_ptr<const BiosRom> rom_;
     std::uint32_t romBase_ = kBiosRomStart;
-    // The ROM's RAM bytes (a handful) and their values, in address order.
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> romRam_;
-    std::uint32_t romRamFirst_ = kBiosRomEnd;
-    std::uint32_t romRamLast_ = 0;
+    // The mapped ROM from its base to 1 MB: the image's bytes, its RAM bytes
+    // as last written; and which bytes are RAM (1).
+    std::vector<std::uint8_t> romBytes_;
+    std::vector<std::uint8_t> romWritable_;
 };
 
 }  // namespace horvil::sim

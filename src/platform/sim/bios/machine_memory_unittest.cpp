@@ -89,5 +89,56 @@ TEST(MachineMemory, EveryAccessIsAPlatformCall) {
     EXPECT_EQ(f.time.Now(), kStart + 2 * CallCost(platform::CallKind::memoryAccess));
 }
 
+// A 128 KB image below 1 MB: its bytes are read from its base up, a write
+// there lands only at its RAM bytes (which start as the image's), the RAM
+// below it stays RAM and is what the core may read in place.
+TEST(MachineMemory, AMappedRomIsReadOnlyButForItsRamBytes) {
+    MemoryFixture f;
+    constexpr std::uint32_t kBase = 0xE0000;
+    auto rom = std::make_shared<BiosRom>();
+    rom->base = kBase;
+    rom->image.resize(kBiosRomEnd - kBase);
+    for (std::size_t i = 0; i < rom->image.size(); ++i) {
+        rom->image[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    }
+    constexpr std::uint32_t kRamByte = 0xEEBB4;
+    constexpr std::uint32_t kTopRamByte = 0xFFFFF;
+    f.memory.WritePhysical(kBase - 1, 0x5A);
+    f.memory.MapRom(rom, {kRamByte, kTopRamByte, 0x1234});
+
+    struct Case {
+        std::uint32_t linear;
+        MemoryKind kind;
+        bool writable;
+    };
+    for (const Case& c :
+         {Case{kBase - 1, MemoryKind::plain, true}, Case{kBase, MemoryKind::fixed, false},
+          Case{kRamByte - 1, MemoryKind::fixed, false}, Case{kRamByte, MemoryKind::plain, true},
+          Case{kRamByte + 1, MemoryKind::fixed, false}, Case{0xF0000, MemoryKind::fixed, false},
+          Case{kTopRamByte, MemoryKind::plain, true}, Case{0x46C, MemoryKind::live, true}}) {
+        EXPECT_EQ(f.memory.KindAt(c.linear), c.kind) << std::hex << c.linear;
+        EXPECT_EQ(f.memory.Writable(c.linear), c.writable) << std::hex << c.linear;
+        if (c.linear >= kBase) {
+            const std::uint8_t image = rom->At(c.linear);
+            EXPECT_EQ(f.memory.ReadPhysical(c.linear), image) << std::hex << c.linear;
+            f.memory.WritePhysical(c.linear, static_cast<std::uint8_t>(~image));
+            EXPECT_EQ(f.memory.ReadPhysical(c.linear),
+                      c.writable ? static_cast<std::uint8_t>(~image) : image)
+                << std::hex << c.linear;
+        }
+    }
+    // The stack pointer variable of such an image is written four bytes at once.
+    const std::uint8_t dword[] = {1, 2, 3, 4};
+    f.memory.WriteBytes(kRamByte, dword, 4);
+    EXPECT_EQ(f.memory.ReadPhysical(kRamByte), 1);
+    EXPECT_EQ(f.memory.ReadPhysical(kRamByte + 1), rom->At(kRamByte + 1));
+
+    const CoreMemory::DirectBytes direct = f.memory.Direct();
+    EXPECT_EQ(direct.end, kBase);
+    EXPECT_EQ(direct.bytes[kBase - 1], 0x5A);
+    // Only the RAM below the image is saved.
+    EXPECT_EQ(f.memory.ram(), (std::map<std::uint32_t, std::uint8_t>{{kBase - 1, 0x5A}}));
+}
+
 }  // namespace
 }  // namespace horvil::sim

@@ -76,13 +76,15 @@ HandlerRun RunHandler(const BiosRom& rom, X86Core& core, const platform::Registe
     const auto stackSegment = static_cast<std::uint16_t>((top - kCallerStackSize) >> 4);
     auto sp = static_cast<std::uint16_t>(top - std::uint32_t{stackSegment} * 16);
     const std::uint16_t flags = static_cast<std::uint16_t>(in.flags | kInterruptFlag | 0x0002);
-    auto push = [&](std::uint16_t word) {
-        sp = static_cast<std::uint16_t>(sp - 2);
-        core.WriteWord({stackSegment, sp}, word);
-    };
-    push(flags);
-    push(kRomSegment);
-    push(static_cast<std::uint16_t>(kServiceEntryBase + kReturnVector));
+    // The frame an INT pushes: the flags, then CS, then IP, at once (the
+    // stack stands in RAM, no word of it wraps its segment).
+    constexpr auto kReturnOffset = static_cast<std::uint16_t>(kServiceEntryBase + kReturnVector);
+    const std::array<std::uint8_t, 6> frame{
+        platform::LowByte(kReturnOffset), platform::HighByte(kReturnOffset),
+        platform::LowByte(kRomSegment),   platform::HighByte(kRomSegment),
+        platform::LowByte(flags),         platform::HighByte(flags)};
+    sp = static_cast<std::uint16_t>(sp - frame.size());
+    core.memory().WriteBytes(std::uint32_t{stackSegment} * 16 + sp, frame.data(), frame.size());
     CpuRegisters r;
     r.ax = in.ax;
     r.bx = in.bx;
@@ -187,9 +189,11 @@ private:
 };
 
 void WriteDword(CoreMemory& memory, std::uint32_t linear, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        memory.WritePhysical(linear + i, static_cast<std::uint8_t>(value >> (8 * i)));
+    std::array<std::uint8_t, 4> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
+    memory.WriteBytes(linear, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -270,6 +274,7 @@ public:
         return memory_.ReadPhysical(linear);
     }
     MemoryKind KindAt(std::uint32_t linear) const override { return memory_.KindAt(linear); }
+    DirectBytes Direct() const override { return memory_.Direct(); }
     // Plain bytes are RAM: no write into the ROM among them.
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
         memory_.WriteBytes(linear, bytes, count);

@@ -1,23 +1,106 @@
 #include "platform/sim/cpu/core_trace.h"
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace horvil::sim {
 
-void CoreTrace::Seal() {
-    std::map<std::uint32_t, std::uint8_t> last;
-    for (const PlainWrite& write : plainWrites) {
-        last[write.linear] = write.value;
-    }
-    finalBytes.clear();
-    for (const auto& [linear, value] : last) {
-        if (finalBytes.empty() ||
-            finalBytes.back().linear + finalBytes.back().bytes.size() != linear) {
-            finalBytes.push_back(ByteRun{linear, {}});
+namespace {
+
+// Bytes by address, the last given for an address kept, in runs.
+std::vector<ByteRun> Runs(std::vector<std::pair<std::uint32_t, std::uint8_t>> bytes) {
+    std::stable_sort(bytes.begin(), bytes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ByteRun> runs;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto [linear, value] = bytes[i];
+        if (i + 1 < bytes.size() && bytes[i + 1].first == linear) {
+            continue;  // a later value for the same byte follows
         }
-        finalBytes.back().bytes.push_back(value);
+        if (runs.empty() || runs.back().linear + runs.back().bytes.size() != linear) {
+            runs.push_back(ByteRun{linear, {}});
+        }
+        runs.back().bytes.push_back(value);
     }
+    return runs;
+}
+
+}  // namespace
+
+void CoreTrace::Seal() {
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> written;
+    written.reserve(plainWrites.size());
+    for (const PlainWrite& write : plainWrites) {
+        written.emplace_back(write.linear, write.value);
+    }
+    finalBytes = Runs(std::move(written));
+    inputRuns = Runs(inputs);
+    endPatch = CoreStatePatch(start, end);
+}
+
+CoreStatePatch::CoreStatePatch(const CoreState& from, const CoreState& to)
+    : interruptNumber_(to.interruptNumber),
+      interruptType_(to.interruptType),
+      interruptError_(to.interruptError) {
+    // Bytes alike between two that differ are copied too when fewer than
+    // this: one copy of a few more bytes costs less than two.
+    constexpr std::size_t kJoinGap = 16;
+    const std::size_t size = from.registers.size();
+    std::size_t at = 0;
+    while (at < size) {
+        if (from.registers[at] == to.registers[at]) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at + 1;
+        std::size_t alike = 0;
+        for (std::size_t i = end; i < size && alike < kJoinGap; ++i) {
+            if (from.registers[i] != to.registers[i]) {
+                end = i + 1;
+                alike = 0;
+            } else {
+                ++alike;
+            }
+        }
+        spans_.push_back(Span{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(end - at),
+                              static_cast<std::uint16_t>(values_.size())});
+        values_.insert(values_.end(), to.registers.begin() + static_cast<std::ptrdiff_t>(at),
+                       to.registers.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+}
+
+std::size_t AddressSet::Slot(std::uint32_t linear) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = (linear * 0x9E3779B1u) & mask;
+    while (slots_[slot] != kEmpty && slots_[slot] != linear) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+bool AddressSet::Contains(std::uint32_t linear) const {
+    return slots_[Slot(linear)] == linear;
+}
+
+bool AddressSet::Insert(std::uint32_t linear) {
+    std::size_t slot = Slot(linear);
+    if (slots_[slot] == linear) {
+        return false;
+    }
+    if (2 * (size_ + 1) > slots_.size()) {
+        std::vector<std::uint32_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        for (const std::uint32_t kept : old) {
+            if (kept != kEmpty) {
+                slots_[Slot(kept)] = kept;
+            }
+        }
+        slot = Slot(linear);
+    }
+    slots_[slot] = linear;
+    ++size_;
+    return true;
 }
 
 void CoreTraceCache::Keep(CoreTrace trace, const CoreTrace* replaced) {

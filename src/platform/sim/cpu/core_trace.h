@@ -11,9 +11,11 @@
 //                  and, for a read, the registers as its instruction began;
 //   plainWrites    every plain byte written, in order, with the count of
 //                  events before it; `finalBytes` the same as its last
-//                  values in runs of addresses, for writing at once;
+//                  values in runs of addresses, for writing at once
+//                  (`inputRuns` the inputs so, for checking at once);
 //   end            the registers at the service entry the run reached, and
-//                  the instructions it ran to get there.
+//                  the instructions it ran to get there; `endPatch` the
+//                  registers that differ there from `start`.
 // Private to the x86 core's sources (it speaks the emulator's types).
 #pragma once
 
@@ -25,7 +27,6 @@
 #include <cstring>
 #include <list>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace horvil::sim {
@@ -49,6 +50,12 @@ struct CoreState {
         state.interruptError = x86.intr_errcode;
         return state;
     }
+    // Whether `x86` holds these registers (as `Of(x86) == *this`).
+    bool Matches(const x86emu_regs_t& x86) const {
+        return x86.intr_nr == interruptNumber && x86.intr_type == interruptType &&
+               x86.intr_errcode == interruptError &&
+               std::memcmp(&x86, registers.data(), kRegisterBytes) == 0;
+    }
     void Into(x86emu_regs_t& x86) const {
         std::memcpy(&x86, registers.data(), kRegisterBytes);
         x86.intr_nr = interruptNumber;
@@ -56,6 +63,36 @@ struct CoreState {
         x86.intr_errcode = interruptError;
     }
     bool operator==(const CoreState& other) const = default;
+};
+
+// The registers a run changed, as the bytes of `to` that differ from `from`
+// (runs of them, near runs joined): applied to registers that hold `from`,
+// they make them hold `to` with a few small copies.
+class CoreStatePatch {
+public:
+    CoreStatePatch() = default;
+    CoreStatePatch(const CoreState& from, const CoreState& to);
+    void Into(x86emu_regs_t& x86) const {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&x86);
+        for (const Span& span : spans_) {
+            std::memcpy(bytes + span.offset, values_.data() + span.value, span.size);
+        }
+        x86.intr_nr = interruptNumber_;
+        x86.intr_type = interruptType_;
+        x86.intr_errcode = interruptError_;
+    }
+
+private:
+    struct Span {
+        std::uint16_t offset = 0;
+        std::uint16_t size = 0;
+        std::uint16_t value = 0;  // where its bytes start in `values_`
+    };
+    std::vector<Span> spans_;
+    std::vector<std::uint8_t> values_;
+    std::uint8_t interruptNumber_ = 0;
+    unsigned interruptType_ = 0;
+    unsigned interruptError_ = 0;
 };
 
 enum class TraceAccess : std::uint8_t { portIn, portOut, liveRead, liveWrite };
@@ -89,22 +126,40 @@ struct CoreTrace {
     std::vector<CoreState> starts;
     std::vector<PlainWrite> plainWrites;
     std::vector<ByteRun> finalBytes;
+    std::vector<ByteRun> inputRuns;
     CoreState end;
+    CoreStatePatch endPatch;  // from `start` to `end`
     std::uint64_t instructions = 0;
     std::uint64_t stamp = 0;
     std::uint8_t vector = 0;  // the service entry reached
 
-    // Makes `finalBytes` from `plainWrites`.
+    // Makes `finalBytes` from `plainWrites`, `inputRuns` from `inputs` and
+    // `endPatch` from `start` and `end`.
     void Seal();
+};
+
+// A set of linear addresses, flat: a recording asks it at every plain
+// access of its run.
+class AddressSet {
+public:
+    // Adds `linear`; false if it was there.
+    bool Insert(std::uint32_t linear);
+    bool Contains(std::uint32_t linear) const;
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no linear address
+    std::size_t Slot(std::uint32_t linear) const;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, kEmpty);
+    std::size_t size_ = 0;
 };
 
 // A run being recorded.
 struct TraceRecording {
     CoreTrace trace;
-    std::unordered_set<std::uint32_t> written;  // plain bytes the run wrote
-    std::unordered_set<std::uint32_t> seen;     // plain bytes among the inputs
-    CoreState instructionStart;                 // of the instruction running
-    std::optional<std::uint32_t> startIndex;    // its place in `trace.starts`
+    AddressSet written;                       // plain bytes the run wrote
+    AddressSet seen;                          // plain bytes among the inputs
+    CoreState instructionStart;               // of the instruction running
+    std::optional<std::uint32_t> startIndex;  // its place in `trace.starts`
     std::uint32_t firstOfInstruction = 0;
     bool plainWriteInInstruction = false;
     std::uint64_t stampStart = 0;
@@ -118,12 +173,12 @@ class CoreTraceCache {
 public:
     static constexpr std::size_t kCapacity = 16;
 
-    // The newest record from `start` for which `holds` is true (it is then
-    // made the newest), or none.
+    // The newest record from the registers `start` for which `holds` is
+    // true (it is then made the newest), or none.
     template <typename Holds>
-    CoreTrace* Find(const CoreState& start, Holds holds) {
+    CoreTrace* Find(const x86emu_regs_t& start, Holds holds) {
         for (auto it = traces_.begin(); it != traces_.end(); ++it) {
-            if (it->start == start && holds(*it)) {
+            if (it->start.Matches(start) && holds(*it)) {
                 traces_.splice(traces_.begin(), traces_, it);
                 return &traces_.front();
             }

@@ -3,7 +3,6 @@
 #include <x86emu.h>
 
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 #include "platform/sim/cpu/core_trace.h"
@@ -15,8 +14,6 @@ namespace {
 constexpr std::uint32_t kServiceStart = std::uint32_t{kRomSegment} * 16 + kServiceEntryBase;
 constexpr std::uint32_t kServiceEnd = kServiceStart + 0x100;
 constexpr std::uint32_t kResetLinear = std::uint32_t{kResetEntry.segment} * 16 + kResetEntry.offset;
-constexpr std::uint32_t kInstructionNanoseconds = 128;
-constexpr std::uint32_t kNanosecondsPerMicrosecond = 1000;
 // The flags a service returns to its caller; the rest come back as pushed.
 constexpr std::uint16_t kServiceStatusFlags = kCpuCarryFlag | kCpuZeroFlag;
 constexpr std::uint8_t kDivideError = 0x00;
@@ -186,6 +183,7 @@ void X86Core::BeginRun(InterruptServices& services) {
     failure_ = nullptr;
     end_ = CoreEnd{};
     runStart_ = instructions_;
+    ++runs_;
     emu_->x86.mode &= ~static_cast<std::uint32_t>(_MODE_HALTED);
 }
 
@@ -210,13 +208,6 @@ void X86Core::Stop(CoreEnd end) {
         end_ = std::move(end);
     }
     x86emu_stop(emu_);
-}
-
-void X86Core::SpendInstructionTime() {
-    if (pendingNanoseconds_ >= kNanosecondsPerMicrosecond) {
-        clock_.Compute(MachineTime{pendingNanoseconds_ / kNanosecondsPerMicrosecond});
-        pendingNanoseconds_ %= kNanosecondsPerMicrosecond;
-    }
 }
 
 int X86Core::BeforeInstruction(x86emu_s* emu) {
@@ -272,20 +263,14 @@ void X86Core::CountInstruction() {
     }
 }
 
-// The instructions up to `instructions` since the run began, counted as Step
-// counts them; their time is spent by the next SpendInstructionTime at once
-// (the machine clock's computing time adds up, and nothing looks at the
-// clock before it).
-void X86Core::AdvanceTo(std::uint64_t instructions) {
-    const std::uint64_t count = instructions - (instructions_ - runStart_);
-    instructions_ += count;
-    std::uint64_t pending = pendingNanoseconds_ + count * kInstructionNanoseconds;
-    if (pending > std::numeric_limits<std::uint32_t>::max()) {
-        clock_.Compute(
-            MachineTime{static_cast<std::int64_t>(pending / kNanosecondsPerMicrosecond)});
-        pending %= kNanosecondsPerMicrosecond;
-    }
-    pendingNanoseconds_ = static_cast<std::uint32_t>(pending);
+void X86Core::SpendPendingTime() {
+    clock_.Compute(MachineTime{pendingNanoseconds_ / kNanosecondsPerMicrosecond});
+    pendingNanoseconds_ %= kNanosecondsPerMicrosecond;
+}
+
+void X86Core::SpendLongAdvance(std::uint64_t pending) {
+    clock_.Compute(MachineTime{static_cast<std::int64_t>(pending / kNanosecondsPerMicrosecond)});
+    pendingNanoseconds_ = static_cast<std::uint32_t>(pending % kNanosecondsPerMicrosecond);
 }
 
 // The service entry of `vector` is reached: serve it, then return to the
@@ -377,11 +362,8 @@ std::uint8_t X86Core::PortIn(std::uint16_t port) {
     if (Tracing()) {
         Record(TraceEvent{.kind = TraceAccess::portIn, .value = value, .where = port});
     }
-    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second) {
-        char text[64];
-        std::snprintf(text, sizeof text, "port %04Xh is not answered: read %02Xh", port, value);
-        settings_.log(text);
+    if (settings_.log) {
+        LogUnanswered(port, value, false);
     }
     return value;
 }
@@ -395,12 +377,21 @@ void X86Core::PortOut(std::uint16_t port, std::uint8_t value) {
     if (Tracing()) {
         Record(TraceEvent{.kind = TraceAccess::portOut, .value = value, .where = port});
     }
-    if (settings_.log && !(settings_.portAnswered && settings_.portAnswered(port)) &&
-        loggedPorts_.insert(port).second) {
-        char text[64];
-        std::snprintf(text, sizeof text, "port %04Xh is not answered: wrote %02Xh", port, value);
-        settings_.log(text);
+    if (settings_.log) {
+        LogUnanswered(port, value, true);
     }
+}
+
+// The first access to a port the machine does not answer is logged.
+void X86Core::LogUnanswered(std::uint16_t port, std::uint8_t value, bool write) {
+    if ((settings_.portAnswered && settings_.portAnswered(port)) ||
+        !loggedPorts_.insert(port).second) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "port %04Xh is not answered: %s %02Xh", port,
+                  write ? "wrote" : "read", value);
+    settings_.log(text);
 }
 
 }  // namespace horvil::sim

@@ -92,6 +92,13 @@ public:
     virtual void WritePhysical(std::uint32_t linear, std::uint8_t value) = 0;
     // Every byte is live unless the memory says otherwise.
     virtual MemoryKind KindAt(std::uint32_t /*linear*/) const { return MemoryKind::live; }
+    // Where plain bytes can be read without a call: every plain byte below
+    // `end` reads as `bytes[linear]`. None unless the memory says otherwise.
+    struct DirectBytes {
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t end = 0;
+    };
+    virtual DirectBytes Direct() const { return {}; }
     // Writes plain bytes at consecutive addresses, as that many writes do.
     virtual void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -219,13 +226,40 @@ private:
 
     std::uint8_t PortIn(std::uint16_t port);
     void PortOut(std::uint16_t port, std::uint8_t value);
+    void LogUnanswered(std::uint16_t port, std::uint8_t value, bool write);
     std::uint8_t MemoryRead(std::uint32_t linear);
     void MemoryWrite(std::uint32_t linear, std::uint8_t value);
     bool Step();
     void CountInstruction();
     void ServeAt(std::uint8_t vector);
     void Stop(CoreEnd end);
-    void SpendInstructionTime();
+    // The instruction time not yet spent on the machine clock, spent in
+    // whole microseconds.
+    void SpendInstructionTime() {
+        if (pendingNanoseconds_ >= kNanosecondsPerMicrosecond) {
+            SpendPendingTime();
+        }
+    }
+    void SpendPendingTime();
+    // The instructions up to `instructions` since the run began, counted as
+    // Step counts them; their time is spent by the next SpendInstructionTime
+    // at once (the machine clock's computing time adds up, and nothing looks
+    // at the clock before it).
+    void AdvanceTo(std::uint64_t instructions) {
+        const std::uint64_t count = instructions - (instructions_ - runStart_);
+        instructions_ += count;
+        const std::uint64_t pending = pendingNanoseconds_ + count * kInstructionNanoseconds;
+        if (pending > kMostPendingNanoseconds) {
+            SpendLongAdvance(pending);
+            return;
+        }
+        pendingNanoseconds_ = static_cast<std::uint32_t>(pending);
+    }
+    void SpendLongAdvance(std::uint64_t pending);
+
+    static constexpr std::uint32_t kInstructionNanoseconds = 128;
+    static constexpr std::uint32_t kNanosecondsPerMicrosecond = 1000;
+    static constexpr std::uint64_t kMostPendingNanoseconds = 0xFFFFFFFF;
     void BeginRun(InterruptServices& services);
     CoreEnd EndRun();
 
@@ -235,8 +269,7 @@ private:
     void CompleteRecord(std::uint8_t vector);
     void Record(TraceEvent event);
     std::optional<std::uint8_t> TakeRedo(TraceAccess kind, std::uint32_t where);
-    bool InputsHold(const CoreTrace& trace);
-    void AdvanceTo(std::uint64_t instructions);
+    bool InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& direct);
     void Replay(CoreTrace& trace);
     void Diverge(CoreTrace& trace, std::size_t index, std::uint8_t value, std::uint64_t stamp);
     void KeepRecord();
@@ -249,6 +282,7 @@ private:
     InterruptServices* services_ = nullptr;
     std::uint64_t instructions_ = 0;
     std::uint64_t runStart_ = 0;
+    std::uint64_t runs_ = 0;  // runs begun
     std::uint32_t pendingNanoseconds_ = 0;
     bool stopped_ = false;
     CoreEnd end_;

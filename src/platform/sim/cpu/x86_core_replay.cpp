@@ -2,6 +2,7 @@
 // record, and going back to the emulator where a read answers otherwise.
 #include <x86emu.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -147,7 +148,7 @@ std::uint8_t X86Core::MemoryRead(std::uint32_t linear) {
     const std::uint8_t value = memory_.ReadPhysical(linear);
     if (kind == MemoryKind::plain && Tracing()) {
         TraceRecording& r = *recording_;
-        if (!r.written.contains(linear) && r.seen.insert(linear).second) {
+        if (!r.written.Contains(linear) && r.seen.Insert(linear)) {
             r.trace.inputs.emplace_back(linear, value);
         }
     }
@@ -176,7 +177,7 @@ void X86Core::MemoryWrite(std::uint32_t linear, std::uint8_t value) {
         case MemoryKind::plain:
             r.trace.plainWrites.push_back(
                 PlainWrite{linear, value, static_cast<std::uint32_t>(r.trace.events.size())});
-            r.written.insert(linear);
+            r.written.Insert(linear);
             r.plainWriteInInstruction = true;
             break;
         case MemoryKind::fixed:
@@ -185,10 +186,19 @@ void X86Core::MemoryWrite(std::uint32_t linear, std::uint8_t value) {
     }
 }
 
-bool X86Core::InputsHold(const CoreTrace& trace) {
-    for (const auto& [linear, value] : trace.inputs) {
-        if (memory_.ReadPhysical(linear) != value) {
-            return false;
+bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& direct) {
+    for (const ByteRun& run : trace.inputRuns) {
+        const std::size_t count = run.bytes.size();
+        if (run.linear + count <= direct.end) {
+            if (std::memcmp(direct.bytes + run.linear, run.bytes.data(), count) != 0) {
+                return false;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (memory_.ReadPhysical(run.linear + static_cast<std::uint32_t>(i)) != run.bytes[i]) {
+                return false;
+            }
         }
     }
     return true;
@@ -196,43 +206,57 @@ bool X86Core::InputsHold(const CoreTrace& trace) {
 
 CoreEnd X86Core::RunRemembered(InterruptServices& services) {
     BeginRun(services);
-    const CoreState start = CoreState::Of(emu_->x86);
-    CoreTrace* trace =
-        traces_->Find(start, [this](const CoreTrace& candidate) { return InputsHold(candidate); });
+    const CoreMemory::DirectBytes direct = memory_.Direct();
+    CoreTrace* trace = traces_->Find(emu_->x86, [this, &direct](const CoreTrace& candidate) {
+        return InputsHold(candidate, direct);
+    });
     if (trace != nullptr) {
         ++remembered_.replayed;
         Replay(*trace);
     } else {
         recording_ = std::make_unique<TraceRecording>();
-        recording_->trace.start = start;
+        recording_->trace.start = CoreState::Of(emu_->x86);
         recording_->stampStart = emu_->x86.R_TSC;
         x86emu_run(emu_, 0);
     }
     return EndRun();
 }
 
-// The run from its record: each access made again at its instruction count,
-// the plain bytes written, the service entry served.
+// The run from its record: each access made again at its instruction count
+// (as `PortIn`, `PortOut` and the memory accesses make them outside a
+// recording), the plain bytes written, the service entry served.
 void X86Core::Replay(CoreTrace& trace) {
     const std::uint64_t stamp = emu_->x86.R_TSC;
+    const std::uint64_t runsBefore = runs_;
     try {
-        for (std::size_t i = 0; i < trace.events.size(); ++i) {
-            const TraceEvent& event = trace.events[i];
+        const TraceEvent* const events = trace.events.data();
+        const std::size_t count = trace.events.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const TraceEvent& event = events[i];
             AdvanceTo(event.instructions);
+            SpendInstructionTime();
             std::uint8_t read = event.value;
             switch (event.kind) {
-                case TraceAccess::portIn:
-                    read = PortIn(static_cast<std::uint16_t>(event.where));
+                case TraceAccess::portIn: {
+                    const auto port = static_cast<std::uint16_t>(event.where);
+                    read = ports_.In(port);
+                    if (settings_.log) {
+                        LogUnanswered(port, read, false);
+                    }
                     break;
-                case TraceAccess::portOut:
-                    PortOut(static_cast<std::uint16_t>(event.where), event.value);
+                }
+                case TraceAccess::portOut: {
+                    const auto port = static_cast<std::uint16_t>(event.where);
+                    ports_.Out(port, event.value);
+                    if (settings_.log) {
+                        LogUnanswered(port, event.value, true);
+                    }
                     break;
+                }
                 case TraceAccess::liveRead:
-                    SpendInstructionTime();
                     read = memory_.ReadPhysical(event.where);
                     break;
                 case TraceAccess::liveWrite:
-                    SpendInstructionTime();
                     memory_.WritePhysical(event.where, event.value);
                     break;
             }
@@ -245,7 +269,13 @@ void X86Core::Replay(CoreTrace& trace) {
             memory_.WriteBytes(bytes.linear, bytes.bytes.data(), bytes.bytes.size());
         }
         AdvanceTo(trace.instructions);
-        trace.end.Into(emu_->x86);
+        // The registers hold `trace.start` (the record was found by them)
+        // unless a run was made from inside one of its accesses.
+        if (runs_ == runsBefore) {
+            trace.endPatch.Into(emu_->x86);
+        } else {
+            trace.end.Into(emu_->x86);
+        }
         emu_->x86.R_TSC = stamp + trace.stamp;
         SpendInstructionTime();
         ServeAt(trace.vector);
@@ -283,10 +313,10 @@ void X86Core::Diverge(CoreTrace& trace, std::size_t index, std::uint8_t value,
         }
         memory_.WritePhysical(write.linear, write.value);
         corrected.plainWrites.push_back(write);
-        recording->written.insert(write.linear);
+        recording->written.Insert(write.linear);
     }
     for (const auto& input : trace.inputs) {
-        recording->seen.insert(input.first);
+        recording->seen.Insert(input.first);
     }
     recording->instructionStart = trace.starts[event.instructionStart];
     recording->startIndex = event.instructionStart;

@@ -28,10 +28,13 @@ constexpr std::int64_t kTickMicroseconds = 54925;
 constexpr std::int64_t kUpdateFrom = 990'000;
 
 // RAM, a live area whose tick byte counts machine time, and the handler's
-// code as ROM (writes there are ignored).
+// code as ROM (writes there are ignored); the RAM read in place or not.
 class TwinMemory final : public CoreMemory {
 public:
-    explicit TwinMemory(const MachineClock& clock) : clock_(clock) {}
+    TwinMemory(const MachineClock& clock, bool direct) : clock_(clock), direct_(direct) {}
+    DirectBytes Direct() const override {
+        return direct_ ? DirectBytes{bytes.data(), kCodeLinear} : DirectBytes{};
+    }
     std::uint8_t ReadPhysical(std::uint32_t linear) override {
         if (linear == kTickByte) {
             return static_cast<std::uint8_t>(clock_.Now().count() / kTickMicroseconds);
@@ -53,6 +56,7 @@ public:
 
 private:
     const MachineClock& clock_;
+    bool direct_;
 };
 
 struct TimedAccess {
@@ -102,7 +106,7 @@ public:
 
 // One machine: its clock, gate, chip, memory and core.
 struct Twin {
-    explicit Twin(const std::string& code) {
+    Twin(const std::string& code, bool direct) : memory(clock, direct) {
         InstallServiceVectors(memory);
         for (std::size_t i = 0; i < code.size(); ++i) {
             memory.bytes[kCodeLinear + i] = static_cast<std::uint8_t>(code[i]);
@@ -125,7 +129,7 @@ struct Twin {
     platform::TickDelivery ticks;
     platform::CallGate gate{programTime, ticks};
     TimedChip chip{gate, clock};
-    TwinMemory memory{clock};
+    TwinMemory memory;
     X86Core core{memory, chip, clock};
     StopAtAnyService services;
 };
@@ -153,9 +157,10 @@ const std::string kHandler(
     68);
 constexpr std::uint16_t kStampHandler = 0x0040;
 
-void ExpectSameRuns(const std::string& code, int calls, int stampEvery, RememberedRuns* counts) {
-    Twin plain(code);
-    Twin remembered(code);
+void ExpectSameRuns(const std::string& code, int calls, int stampEvery, bool direct,
+                    RememberedRuns* counts) {
+    Twin plain(code, direct);
+    Twin remembered(code, direct);
     for (int call = 0; call < calls; ++call) {
         if (call % 500 == 0) {
             // The plain variable the handler reads changes now and then.
@@ -195,14 +200,20 @@ void ExpectSameRuns(const std::string& code, int calls, int stampEvery, Remember
 }
 
 TEST(RememberedRun, GivesWhatTheRunGivesThroughEveryChangeOfWhatItReads) {
-    RememberedRuns counts;
-    // Every seventh call reads the time stamp counter, which counts the
-    // instructions of the runs made from their record too.
-    ExpectSameRuns(kHandler, 3000, 7, &counts);
-    // Most calls come from the record; the seconds, the ticks, the updates
-    // in progress and the variable send some back to the emulator.
-    EXPECT_GT(counts.replayed, 2000u);
-    EXPECT_GT(counts.corrected, 200u);
+    // The plain memory the record holds is checked byte by byte, or in place
+    // where the memory lets the core read it so.
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "read in place" : "read byte by byte");
+        RememberedRuns counts;
+        // Every seventh call reads the time stamp counter, which counts the
+        // instructions of the runs made from their record too.
+        ExpectSameRuns(kHandler, 3000, 7, direct, &counts);
+        // Most calls come from the record; the seconds, the ticks, the
+        // updates in progress and the variable send some back to the
+        // emulator.
+        EXPECT_GT(counts.replayed, 2000u);
+        EXPECT_GT(counts.corrected, 200u);
+    }
 }
 
 TEST(RememberedRun, RunsReadingHiddenStateOrWritingRomAreNotRecorded) {
@@ -214,7 +225,7 @@ TEST(RememberedRun, RunsReadingHiddenStateOrWritingRomAreNotRecorded) {
     };
     for (const std::string& program : programs) {
         RememberedRuns counts;
-        ExpectSameRuns(program, 50, 0, &counts);
+        ExpectSameRuns(program, 50, 0, true, &counts);
         EXPECT_EQ(counts.replayed, 0u);
     }
 }
