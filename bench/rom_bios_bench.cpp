@@ -1,7 +1,8 @@
 // Host time of one INT 1Ah 02h (read the time) through a BIOS ROM image's own
 // handler on the x86 core, on a machine of each ROM profile, against the
-// machine's own hand-modelled service; a profile whose ROM is not installed
-// is skipped.
+// machine's own hand-modelled service; and of one 00h (read the tick count)
+// that finds a new count, which the core cannot make from its record. A
+// profile whose ROM is not installed is skipped.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -19,7 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void CallReadTime(benchmark::State& state, std::string_view profileName) {
+constexpr platform::FarAddress kTickCountLow{0x0040, 0x006C};
+
+// How each call is made: the same call again and again, or a read of the
+// tick count after the count was set to a new value (the ROM's handler
+// reads another count than its last run read: the run goes back to the
+// emulator at its first read).
+enum class Calls { readTime, readNewTicks };
+
+void CallReadTime(benchmark::State& state, std::string_view profileName,
+                  Calls calls = Calls::readTime) {
     const auto profile = sim::ProfileByName(profileName);
     if (!profile) {
         state.SkipWithError("no such profile");
@@ -57,9 +67,18 @@ void CallReadTime(benchmark::State& state, std::string_view profileName) {
         }
         platform::Pc& pc = opened.value()->pc();
         platform::Registers in;
-        in.ax = platform::MakeWord(sim::kBiosReadRtcTime, 0);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(pc.interrupts.Call(platform::kBiosClockInterrupt, in));
+        if (calls == Calls::readTime) {
+            in.ax = platform::MakeWord(sim::kBiosReadRtcTime, 0);
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(pc.interrupts.Call(platform::kBiosClockInterrupt, in));
+            }
+        } else {
+            in.ax = platform::MakeWord(sim::kBiosReadTicks, 0);
+            std::uint8_t ticks = 0;
+            for (auto _ : state) {
+                pc.memory.WriteByte(kTickCountLow, ++ticks);
+                benchmark::DoNotOptimize(pc.interrupts.Call(platform::kBiosClockInterrupt, in));
+            }
         }
     }
     fs::remove_all(folder);
@@ -79,6 +98,17 @@ void BM_ReadTimeHandModelled(benchmark::State& state) {
     CallReadTime(state, "carries-century");
 }
 BENCHMARK(BM_ReadTimeHandModelled)->Unit(benchmark::kMicrosecond);
+
+// A ROM call made on the emulator (from its first read on) and recorded.
+void BM_ReadNewTicksThroughSeabiosRom(benchmark::State& state) {
+    CallReadTime(state, "seabios", Calls::readNewTicks);
+}
+BENCHMARK(BM_ReadNewTicksThroughSeabiosRom)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadNewTicksHandModelled(benchmark::State& state) {
+    CallReadTime(state, "carries-century", Calls::readNewTicks);
+}
+BENCHMARK(BM_ReadNewTicksHandModelled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace horvil::app

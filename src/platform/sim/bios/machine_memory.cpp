@@ -118,6 +118,15 @@ MemoryKind MachineMemory::KindAt(std::uint32_t linear) const {
     return MemoryKind::fixed;
 }
 
+std::uint8_t MachineMemory::ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) {
+    if (InBiosData(linear)) {
+        kind = MemoryKind::live;
+        return 0;
+    }
+    kind = KindAt(linear);
+    return ReadPhysical(linear);
+}
+
 void MachineMemory::WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) {
     const std::uint64_t end = std::uint64_t{linear} + count;
     const bool belowBiosData = end <= kBiosDataStart;

@@ -53,8 +53,14 @@ public:
     // The BIOS data area is live, the ROM fixed (its RAM bytes plain), the
     // RAM below it plain.
     MemoryKind KindAt(std::uint32_t linear) const override;
-    // The RAM below the ROM, read in place.
-    DirectBytes Direct() const override { return {ram_.data(), std::min(romBase_, kBiosRomStart)}; }
+    std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) override;
+    // The RAM below the ROM and the ROM with its RAM bytes, read in place.
+    DirectBytes Direct() const override {
+        return {.low = ram_.data(),
+                .lowEnd = std::min(romBase_, kBiosRomStart),
+                .high = rom_ ? romBytes_.data() : nullptr,
+                .highStart = rom_ ? romBase_ : kMegabyte};
+    }
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 
 protected:

@@ -134,8 +134,11 @@ TEST(MachineMemory, AMappedRomIsReadOnlyButForItsRamBytes) {
     EXPECT_EQ(f.memory.ReadPhysical(kRamByte + 1), rom->At(kRamByte + 1));
 
     const CoreMemory::DirectBytes direct = f.memory.Direct();
-    EXPECT_EQ(direct.end, kBase);
-    EXPECT_EQ(direct.bytes[kBase - 1], 0x5A);
+    EXPECT_EQ(direct.lowEnd, kBase);
+    EXPECT_EQ(direct.low[kBase - 1], 0x5A);
+    EXPECT_EQ(direct.highStart, kBase);
+    EXPECT_EQ(direct.high[kRamByte - kBase], 1);
+    EXPECT_EQ(direct.high[0xF0000 - kBase], rom->At(0xF0000));
     // Only the RAM below the image is saved.
     EXPECT_EQ(f.memory.ram(), (std::map<std::uint32_t, std::uint8_t>{{kBase - 1, 0x5A}}));
 }

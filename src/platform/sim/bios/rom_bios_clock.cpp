@@ -275,6 +275,9 @@ public:
     }
     MemoryKind KindAt(std::uint32_t linear) const override { return memory_.KindAt(linear); }
     DirectBytes Direct() const override { return memory_.Direct(); }
+    std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) override {
+        return memory_.ReadUnlessLive(linear, kind);
+    }
     // Plain bytes are RAM: no write into the ROM among them.
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override {
         memory_.WriteBytes(linear, bytes, count);

@@ -1,6 +1,7 @@
 #include "platform/sim/cpu/core_trace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace horvil::sim {
@@ -8,19 +9,25 @@ namespace horvil::sim {
 namespace {
 
 // Bytes by address, the last given for an address kept, in runs.
-std::vector<ByteRun> Runs(std::vector<std::pair<std::uint32_t, std::uint8_t>> bytes) {
-    std::stable_sort(bytes.begin(), bytes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<ByteRun> runs;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto [linear, value] = bytes[i];
-        if (i + 1 < bytes.size() && bytes[i + 1].first == linear) {
-            continue;  // a later value for the same byte follows
+std::vector<ByteRun> Runs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& given) {
+    // The last value of each address, found from the end, as one key that
+    // sorts by address (addresses are below 2^32, values below 2^8).
+    std::vector<std::uint64_t> keys;
+    keys.reserve(given.size());
+    AddressSet taken;
+    for (auto it = given.rbegin(); it != given.rend(); ++it) {
+        if (taken.Insert(it->first)) {
+            keys.push_back(std::uint64_t{it->first} << 8 | it->second);
         }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<ByteRun> runs;
+    for (const std::uint64_t key : keys) {
+        const auto linear = static_cast<std::uint32_t>(key >> 8);
         if (runs.empty() || runs.back().linear + runs.back().bytes.size() != linear) {
             runs.push_back(ByteRun{linear, {}});
         }
-        runs.back().bytes.push_back(value);
+        runs.back().bytes.push_back(static_cast<std::uint8_t>(key & 0xFF));
     }
     return runs;
 }
@@ -33,7 +40,7 @@ void CoreTrace::Seal() {
     for (const PlainWrite& write : plainWrites) {
         written.emplace_back(write.linear, write.value);
     }
-    finalBytes = Runs(std::move(written));
+    finalBytes = Runs(written);
     inputRuns = Runs(inputs);
     endPatch = CoreStatePatch(start, end);
 }
@@ -48,6 +55,11 @@ CoreStatePatch::CoreStatePatch(const CoreState& from, const CoreState& to)
     const std::size_t size = from.registers.size();
     std::size_t at = 0;
     while (at < size) {
+        if (at % 8 == 0 && at + 8 <= size &&
+            std::memcmp(from.registers.data() + at, to.registers.data() + at, 8) == 0) {
+            at += 8;  // most of the registers are alike: eight at a time
+            continue;
+        }
         if (from.registers[at] == to.registers[at]) {
             ++at;
             continue;

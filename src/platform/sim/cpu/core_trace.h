@@ -31,6 +31,20 @@
 
 namespace horvil::sim {
 
+// Copies `N` bytes (a multiple of 16) in 16-byte moves: a recording takes
+// the registers at every instruction, and for this size the moves cost less
+// than the string move a plain copy becomes.
+template <std::size_t N>
+inline void CopyInChunks(void* to, const void* from) {
+    static_assert(N % 16 == 0);
+    auto* out = static_cast<std::uint8_t*>(to);
+    const auto* in = static_cast<const std::uint8_t*>(from);
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < N; i += 16) {
+        std::memcpy(out + i, in + i, 16);
+    }
+}
+
 // The processor's architectural registers as an instruction begins: the
 // general, special, vector, segment and system registers, and an interrupt
 // the emulator has pending. (The emulator derives the rest from these at
@@ -44,11 +58,14 @@ struct CoreState {
 
     static CoreState Of(const x86emu_regs_t& x86) {
         CoreState state;
-        std::memcpy(state.registers.data(), &x86, kRegisterBytes);
-        state.interruptNumber = x86.intr_nr;
-        state.interruptType = x86.intr_type;
-        state.interruptError = x86.intr_errcode;
+        state.Take(x86);
         return state;
+    }
+    void Take(const x86emu_regs_t& x86) {
+        CopyInChunks<kRegisterBytes>(registers.data(), &x86);
+        interruptNumber = x86.intr_nr;
+        interruptType = x86.intr_type;
+        interruptError = x86.intr_errcode;
     }
     // Whether `x86` holds these registers (as `Of(x86) == *this`).
     bool Matches(const x86emu_regs_t& x86) const {
@@ -57,7 +74,7 @@ struct CoreState {
                std::memcmp(&x86, registers.data(), kRegisterBytes) == 0;
     }
     void Into(x86emu_regs_t& x86) const {
-        std::memcpy(&x86, registers.data(), kRegisterBytes);
+        CopyInChunks<kRegisterBytes>(&x86, registers.data());
         x86.intr_nr = interruptNumber;
         x86.intr_type = interruptType;
         x86.intr_errcode = interruptError;
@@ -149,7 +166,7 @@ public:
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no linear address
     std::size_t Slot(std::uint32_t linear) const;
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(64, kEmpty);
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(256, kEmpty);
     std::size_t size_ = 0;
 };
 

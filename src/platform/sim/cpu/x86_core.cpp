@@ -34,6 +34,18 @@ int AccessSize(unsigned type) {
     }
 }
 
+// Loads a segment register as the emulator does. In real mode (CR0's PE
+// clear) a load sets only the selector and its base (the selector x 16): a
+// register that holds both already is left as it is, without the call.
+void LoadSegment(x86emu_s* emu, sel_t* segment, std::uint16_t selector) {
+    constexpr std::uint32_t kProtectionEnable = 0x1;
+    if ((emu->x86.R_CR0 & kProtectionEnable) == 0 && segment->sel == selector &&
+        segment->base == std::uint32_t{selector} << 4) {
+        return;
+    }
+    x86emu_set_seg_register(emu, segment, selector);
+}
+
 std::string FaultName(std::uint8_t number) {
     switch (number) {
         case kDivideError:
@@ -144,10 +156,10 @@ void X86Core::SetRegisters(const CpuRegisters& r) {
     x.R_ESP = r.sp;
     x.R_EIP = r.ip;
     x.R_EFLG = r.flags | F_ALWAYS_ON;
-    x86emu_set_seg_register(emu_, emu_->x86.R_CS_SEL, r.cs);
-    x86emu_set_seg_register(emu_, emu_->x86.R_DS_SEL, r.ds);
-    x86emu_set_seg_register(emu_, emu_->x86.R_ES_SEL, r.es);
-    x86emu_set_seg_register(emu_, emu_->x86.R_SS_SEL, r.ss);
+    LoadSegment(emu_, emu_->x86.R_CS_SEL, r.cs);
+    LoadSegment(emu_, emu_->x86.R_DS_SEL, r.ds);
+    LoadSegment(emu_, emu_->x86.R_ES_SEL, r.es);
+    LoadSegment(emu_, emu_->x86.R_SS_SEL, r.ss);
 }
 
 std::uint8_t X86Core::ReadByte(platform::FarAddress address) {

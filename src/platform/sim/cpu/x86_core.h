@@ -76,6 +76,9 @@ struct TraceEvent;
 struct TraceRecording;
 struct CoreTrace;
 
+// The first linear address past the memory the core reaches.
+inline constexpr std::uint32_t kMegabyte = 0x100000;
+
 // What a byte of memory is to a run the core remembers (`RunRemembered`):
 //   fixed  it never changes and a write there is not memory (ROM);
 //   plain  it changes only when written, and reading it does nothing (RAM);
@@ -92,11 +95,20 @@ public:
     virtual void WritePhysical(std::uint32_t linear, std::uint8_t value) = 0;
     // Every byte is live unless the memory says otherwise.
     virtual MemoryKind KindAt(std::uint32_t /*linear*/) const { return MemoryKind::live; }
+    // The kind of the byte at `linear` and, unless it is live (a live byte
+    // is not read here), its value: what a recording asks at every access.
+    virtual std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) {
+        kind = KindAt(linear);
+        return kind == MemoryKind::live ? 0 : ReadPhysical(linear);
+    }
     // Where plain bytes can be read without a call: every plain byte below
-    // `end` reads as `bytes[linear]`. None unless the memory says otherwise.
+    // `lowEnd` reads as `low[linear]`, every one from `highStart` up to 1 MB
+    // as `high[linear - highStart]`. None unless the memory says otherwise.
     struct DirectBytes {
-        const std::uint8_t* bytes = nullptr;
-        std::uint32_t end = 0;
+        const std::uint8_t* low = nullptr;
+        std::uint32_t lowEnd = 0;
+        const std::uint8_t* high = nullptr;
+        std::uint32_t highStart = kMegabyte;
     };
     virtual DirectBytes Direct() const { return {}; }
     // Writes plain bytes at consecutive addresses, as that many writes do.

@@ -55,28 +55,27 @@ void X86Core::BeginInstructionRecord() {
         return;
     }
     TraceRecording& r = *recording_;
-    r.instructionStart = CoreState::Of(emu_->x86);
+    r.instructionStart.Take(emu_->x86);
     r.startIndex.reset();
     r.firstOfInstruction = static_cast<std::uint32_t>(r.trace.events.size());
     r.plainWriteInInstruction = false;
     std::uint32_t at = emu_->x86.R_CS_BASE + emu_->x86.R_EIP;
     for (int i = 0; i <= kMostPrefixes; ++i, ++at) {
-        const std::uint32_t linear = at & kLinearAddressMask;
-        if (memory_.KindAt(linear) == MemoryKind::live) {
+        MemoryKind kind = MemoryKind::live;
+        const std::uint8_t byte = memory_.ReadUnlessLive(at & kLinearAddressMask, kind);
+        if (kind == MemoryKind::live) {
             r.valid = false;  // code in live memory: its bytes are not looked at here
             return;
         }
-        const std::uint8_t byte = memory_.ReadPhysical(linear);
         if (IsPrefix(byte)) {
             continue;
         }
         if (byte == kTwoByteOpcode) {
-            const std::uint32_t next = (at + 1) & kLinearAddressMask;
-            if (memory_.KindAt(next) == MemoryKind::live) {
+            const std::uint8_t second = memory_.ReadUnlessLive((at + 1) & kLinearAddressMask, kind);
+            if (kind == MemoryKind::live) {
                 r.valid = false;
                 return;
             }
-            const std::uint8_t second = memory_.ReadPhysical(next);
             if (second >= kFirstHiddenStateOpcode && second <= kLastHiddenStateOpcode) {
                 r.valid = false;
             }
@@ -134,18 +133,18 @@ std::uint8_t X86Core::MemoryRead(std::uint32_t linear) {
     if (!Tracing() && redo_.empty()) {
         return memory_.ReadPhysical(linear);
     }
-    const MemoryKind kind = memory_.KindAt(linear);
+    MemoryKind kind = MemoryKind::live;
+    const std::uint8_t value = memory_.ReadUnlessLive(linear, kind);
     if (kind == MemoryKind::live) {
         if (!redo_.empty()) {
             return *TakeRedo(TraceAccess::liveRead, linear);
         }
-        const std::uint8_t value = memory_.ReadPhysical(linear);
+        const std::uint8_t live = memory_.ReadPhysical(linear);
         if (Tracing()) {
-            Record(TraceEvent{.kind = TraceAccess::liveRead, .value = value, .where = linear});
+            Record(TraceEvent{.kind = TraceAccess::liveRead, .value = live, .where = linear});
         }
-        return value;
+        return live;
     }
-    const std::uint8_t value = memory_.ReadPhysical(linear);
     if (kind == MemoryKind::plain && Tracing()) {
         TraceRecording& r = *recording_;
         if (!r.written.Contains(linear) && r.seen.Insert(linear)) {
@@ -189,8 +188,14 @@ void X86Core::MemoryWrite(std::uint32_t linear, std::uint8_t value) {
 bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& direct) {
     for (const ByteRun& run : trace.inputRuns) {
         const std::size_t count = run.bytes.size();
-        if (run.linear + count <= direct.end) {
-            if (std::memcmp(direct.bytes + run.linear, run.bytes.data(), count) != 0) {
+        const std::uint8_t* in = nullptr;
+        if (run.linear + count <= direct.lowEnd) {
+            in = direct.low + run.linear;
+        } else if (run.linear >= direct.highStart && run.linear + count <= kMegabyte) {
+            in = direct.high + (run.linear - direct.highStart);
+        }
+        if (in != nullptr) {
+            if (std::memcmp(in, run.bytes.data(), count) != 0) {
                 return false;
             }
             continue;

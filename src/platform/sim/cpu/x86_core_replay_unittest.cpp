@@ -33,7 +33,12 @@ class TwinMemory final : public CoreMemory {
 public:
     TwinMemory(const MachineClock& clock, bool direct) : clock_(clock), direct_(direct) {}
     DirectBytes Direct() const override {
-        return direct_ ? DirectBytes{bytes.data(), kCodeLinear} : DirectBytes{};
+        // In two parts: the stack below the variables, the variables up.
+        return direct_ ? DirectBytes{.low = bytes.data(),
+                                     .lowEnd = kVariableLinear,
+                                     .high = bytes.data() + kVariableLinear,
+                                     .highStart = kVariableLinear}
+                       : DirectBytes{};
     }
     std::uint8_t ReadPhysical(std::uint32_t linear) override {
         if (linear == kTickByte) {
