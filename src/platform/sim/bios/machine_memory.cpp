@@ -136,6 +136,16 @@ void MachineMemory::WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, 
         std::memset(written_.data() + linear, 1, count);
         return;
     }
+    if (rom_ && linear >= romBase_ && end <= kBiosRomEnd) {
+        // In the ROM: only its RAM bytes take the writes.
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = RomIndex(linear) + i;
+            if (romWritable_[at] != 0) {
+                romBytes_[at] = bytes[i];
+            }
+        }
+        return;
+    }
     CoreMemory::WriteBytes(linear, bytes, count);
 }
 

@@ -67,9 +67,15 @@ struct CoreState {
         interruptType = x86.intr_type;
         interruptError = x86.intr_errcode;
     }
-    // Whether `x86` holds these registers (as `Of(x86) == *this`).
+    // Whether `x86` holds these registers (as `Of(x86) == *this`). The
+    // first general registers (where the records of different calls differ)
+    // are compared first, inline.
     bool Matches(const x86emu_regs_t& x86) const {
-        return x86.intr_nr == interruptNumber && x86.intr_type == interruptType &&
+        std::uint64_t head = 0;
+        std::uint64_t ours = 0;
+        std::memcpy(&head, &x86, sizeof head);
+        std::memcpy(&ours, registers.data(), sizeof ours);
+        return head == ours && x86.intr_nr == interruptNumber && x86.intr_type == interruptType &&
                x86.intr_errcode == interruptError &&
                std::memcmp(&x86, registers.data(), kRegisterBytes) == 0;
     }
