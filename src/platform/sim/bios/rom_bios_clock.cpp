@@ -101,9 +101,8 @@ HandlerRun RunHandler(const BiosRom& rom, X86Core& core, const platform::Registe
     r.ip = static_cast<std::uint16_t>(kBiosRomClockEntry - std::uint32_t{kRomSegment} * 16);
     // An INT pushed the flags and cleared IF and TF.
     r.flags = static_cast<std::uint16_t>(flags & ~kInterruptFlag & ~0x0100);
-    core.SetRegisters(r);
     ReturnCatcher catcher;
-    const CoreEnd end = core.RunRemembered(catcher);
+    const CoreEnd end = core.RunRememberedFrom(r, catcher);
     HandlerRun run;
     if (end.kind == CoreEnd::Kind::stopped && catcher.returned) {
         const CpuRegisters o = core.Registers();

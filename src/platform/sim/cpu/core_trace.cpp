@@ -120,6 +120,7 @@ void CoreTraceCache::Keep(CoreTrace trace, const CoreTrace* replaced) {
         for (auto it = traces_.begin(); it != traces_.end(); ++it) {
             if (&*it == replaced) {
                 traces_.erase(it);
+                ++generation_;
                 break;
             }
         }
@@ -127,6 +128,7 @@ void CoreTraceCache::Keep(CoreTrace trace, const CoreTrace* replaced) {
     traces_.push_front(std::move(trace));
     if (traces_.size() > kCapacity) {
         traces_.pop_back();
+        ++generation_;
     }
 }
 

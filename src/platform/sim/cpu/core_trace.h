@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sim/cpu/x86_core.h"
+
 namespace horvil::sim {
 
 // Copies `N` bytes (a multiple of 16) in 16-byte moves: a recording takes
@@ -142,6 +144,19 @@ struct ByteRun {
     std::vector<std::uint8_t> bytes;
 };
 
+struct CoreTrace;
+
+// A record made right after another one from the registers a caller gave
+// (`X86Core::RunRememberedFrom`): what those registers made of the other's
+// end is this record's start, reached from that end by `toStart`. Good while
+// the cache has lost no record since (`generation`).
+struct CoreTraceSuccessor {
+    CpuRegisters given;
+    CoreTrace* next = nullptr;
+    std::uint64_t generation = 0;
+    CoreStatePatch toStart;
+};
+
 struct CoreTrace {
     CoreState start;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> inputs;
@@ -155,6 +170,9 @@ struct CoreTrace {
     std::uint64_t instructions = 0;
     std::uint64_t stamp = 0;
     std::uint8_t vector = 0;  // the service entry reached
+    // The records made next from this one's end, the latest last (a few).
+    std::vector<CoreTraceSuccessor> successors;
+    static constexpr std::size_t kMostSuccessors = 4;
 
     // Makes `finalBytes` from `plainWrites`, `inputRuns` from `inputs` and
     // `endPatch` from `start` and `end`.
@@ -211,9 +229,13 @@ public:
     // Keeps `trace` as the newest record, in the place of `replaced` (a
     // record of this cache) when given; the oldest goes beyond the capacity.
     void Keep(CoreTrace trace, const CoreTrace* replaced);
+    // Counts the records the cache has let go: a pointer to a record taken
+    // at one count is good while the count stays.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     std::list<CoreTrace> traces_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace horvil::sim

@@ -145,6 +145,8 @@ CpuRegisters X86Core::Registers() const {
 }
 
 void X86Core::SetRegisters(const CpuRegisters& r) {
+    heldEnd_ = nullptr;
+    ++registerSets_;
     auto& x = emu_->x86;
     x.R_EAX = r.ax;
     x.R_EBX = r.bx;
@@ -196,6 +198,7 @@ void X86Core::BeginRun(InterruptServices& services) {
     end_ = CoreEnd{};
     runStart_ = instructions_;
     ++runs_;
+    heldEnd_ = nullptr;
     emu_->x86.mode &= ~static_cast<std::uint32_t>(_MODE_HALTED);
 }
 

@@ -137,6 +137,7 @@ struct CpuRegisters {
     std::uint16_t cs = 0, ds = 0, es = 0, ss = 0;
     std::uint16_t ip = 0;
     std::uint16_t flags = 0x0002;
+    friend bool operator==(const CpuRegisters&, const CpuRegisters&) = default;
 };
 
 inline constexpr std::uint16_t kCpuCarryFlag = 0x0001;
@@ -186,10 +187,12 @@ struct CoreSettings {
 };
 
 // How many remembered runs were made from their record: wholly, or up to a
-// read that answered otherwise (then on the emulator).
+// read that answered otherwise (then on the emulator); and of the first, how
+// many were found as the successor of the record before (RunRememberedFrom).
 struct RememberedRuns {
     std::uint64_t replayed = 0;
     std::uint64_t corrected = 0;
+    std::uint64_t followed = 0;
 };
 
 // Why `Run` returned.
@@ -217,6 +220,10 @@ public:
     // Runs as `Run` does, from the record of an earlier run from the same
     // registers where it holds (see above).
     CoreEnd RunRemembered(InterruptServices& services);
+    // SetRegisters(registers), then RunRemembered: a caller that starts its
+    // runs so lets the core skip both where it made the same run from the
+    // same registers right after the record it ended with last.
+    CoreEnd RunRememberedFrom(const CpuRegisters& registers, InterruptServices& services);
 
     // Instructions run since the core was made.
     std::uint64_t instructions() const { return instructions_; }
@@ -282,6 +289,11 @@ private:
     void Record(TraceEvent event);
     std::optional<std::uint8_t> TakeRedo(TraceAccess kind, std::uint32_t where);
     bool InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& direct);
+    // RunRemembered from registers that hold `known`'s start (when given);
+    // a record found after `previous` ended, from `given`, is kept as its
+    // successor.
+    CoreEnd RunFromRecords(InterruptServices& services, CoreTrace* known, CoreTrace* previous,
+                           const CpuRegisters* given);
     void Replay(CoreTrace& trace);
     void Diverge(CoreTrace& trace, std::size_t index, std::uint8_t value, std::uint64_t stamp);
     void KeepRecord();
@@ -303,6 +315,10 @@ private:
     // The records of remembered runs; the run being recorded; the accesses
     // an instruction made again is given back; its count is not taken again.
     std::unique_ptr<CoreTraceCache> traces_;
+    // The record whose end the registers hold (a run made from it stopped at
+    // its service entry, and nothing changed the registers since), or none.
+    CoreTrace* heldEnd_ = nullptr;
+    std::uint64_t registerSets_ = 0;  // calls of SetRegisters
     std::unique_ptr<TraceRecording> recording_;
     std::vector<TraceEvent> redo_;
     std::size_t redoNext_ = 0;

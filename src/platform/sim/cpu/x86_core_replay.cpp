@@ -210,11 +210,52 @@ bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& 
 }
 
 CoreEnd X86Core::RunRemembered(InterruptServices& services) {
+    return RunFromRecords(services, nullptr, nullptr, nullptr);
+}
+
+CoreEnd X86Core::RunRememberedFrom(const CpuRegisters& registers, InterruptServices& services) {
+    CoreTrace* const held = heldEnd_;
+    if (held != nullptr) {
+        for (const CoreTraceSuccessor& successor : held->successors) {
+            if (successor.generation == traces_->generation() && successor.given == registers) {
+                // What SetRegisters(registers) makes of `held`'s end.
+                successor.toStart.Into(emu_->x86);
+                heldEnd_ = nullptr;
+                return RunFromRecords(services, successor.next, nullptr, nullptr);
+            }
+        }
+    }
+    SetRegisters(registers);
+    return RunFromRecords(services, nullptr, held, &registers);
+}
+
+CoreEnd X86Core::RunFromRecords(InterruptServices& services, CoreTrace* known, CoreTrace* previous,
+                                const CpuRegisters* given) {
     BeginRun(services);
     const CoreMemory::DirectBytes direct = memory_.Direct();
-    CoreTrace* trace = traces_->Find(emu_->x86, [this, &direct](const CoreTrace& candidate) {
-        return InputsHold(candidate, direct);
-    });
+    CoreTrace* trace = nullptr;
+    if (known != nullptr && InputsHold(*known, direct)) {
+        trace = known;
+        ++remembered_.followed;
+    } else {
+        trace = traces_->Find(emu_->x86, [this, &direct](const CoreTrace& candidate) {
+            return InputsHold(candidate, direct);
+        });
+        if (trace != nullptr && previous != nullptr) {
+            auto& successors = previous->successors;
+            std::erase_if(successors, [this](const CoreTraceSuccessor& kept) {
+                return kept.generation != traces_->generation();
+            });
+            if (successors.size() == CoreTrace::kMostSuccessors) {
+                successors.erase(successors.begin());
+            }
+            successors.push_back(
+                CoreTraceSuccessor{.given = *given,
+                                   .next = trace,
+                                   .generation = traces_->generation(),
+                                   .toStart = CoreStatePatch(previous->end, trace->start)});
+        }
+    }
     if (trace != nullptr) {
         ++remembered_.replayed;
         Replay(*trace);
@@ -283,7 +324,11 @@ void X86Core::Replay(CoreTrace& trace) {
         }
         emu_->x86.R_TSC = stamp + trace.stamp;
         SpendInstructionTime();
+        const std::uint64_t registerSets = registerSets_;
         ServeAt(trace.vector);
+        if (stopped_ && !failure_ && registerSets == registerSets_ && runs_ == runsBefore) {
+            heldEnd_ = &trace;  // the registers hold its end
+        }
         if (!stopped_) {
             // The service lets the program go on: as after a service in
             // `Run`, the instruction it returns to runs without its count.

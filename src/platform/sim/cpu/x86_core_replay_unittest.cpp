@@ -117,7 +117,9 @@ struct Twin {
             memory.bytes[kCodeLinear + i] = static_cast<std::uint8_t>(code[i]);
         }
     }
-    CoreEnd Call(bool remembered, std::uint16_t entry) {
+    // Remembered runs are started as SetRegisters + RunRemembered, or with
+    // RunRememberedFrom.
+    CoreEnd Call(bool remembered, std::uint16_t entry, bool from = false) {
         CpuRegisters r;
         r.ax = 0x0200;
         r.cs = 0xF000;
@@ -126,6 +128,9 @@ struct Twin {
         r.es = kVariableSegment;
         r.ss = kStackSegment;
         r.sp = 0x1000;
+        if (remembered && from) {
+            return core.RunRememberedFrom(r, services);
+        }
         core.SetRegisters(r);
         return remembered ? core.RunRemembered(services) : core.Run(services);
     }
@@ -162,8 +167,14 @@ const std::string kHandler(
     68);
 constexpr std::uint16_t kStampHandler = 0x0040;
 
-void ExpectSameRuns(const std::string& code, int calls, int stampEvery, bool direct,
+struct RunForm {
+    bool direct = false;  // the memory lets the core read plain bytes in place
+    bool from = false;    // the runs start with RunRememberedFrom
+};
+
+void ExpectSameRuns(const std::string& code, int calls, int stampEvery, RunForm form,
                     RememberedRuns* counts) {
+    const bool direct = form.direct;
     Twin plain(code, direct);
     Twin remembered(code, direct);
     for (int call = 0; call < calls; ++call) {
@@ -181,7 +192,7 @@ void ExpectSameRuns(const std::string& code, int calls, int stampEvery, bool dir
         const std::uint16_t entry =
             stampEvery != 0 && call % stampEvery == stampEvery - 1 ? kStampHandler : 0;
         const CoreEnd a = plain.Call(false, entry);
-        const CoreEnd b = remembered.Call(true, entry);
+        const CoreEnd b = remembered.Call(true, entry, form.from);
         ASSERT_EQ(a.kind, b.kind) << "call " << call;
         ASSERT_EQ(AddressText(a.where), AddressText(b.where)) << "call " << call;
         const CpuRegisters ra = plain.core.Registers();
@@ -206,18 +217,28 @@ void ExpectSameRuns(const std::string& code, int calls, int stampEvery, bool dir
 
 TEST(RememberedRun, GivesWhatTheRunGivesThroughEveryChangeOfWhatItReads) {
     // The plain memory the record holds is checked byte by byte, or in place
-    // where the memory lets the core read it so.
-    for (const bool direct : {false, true}) {
-        SCOPED_TRACE(direct ? "read in place" : "read byte by byte");
+    // where the memory lets the core read it so; the runs start with their
+    // registers set, or given to RunRememberedFrom (which goes from one
+    // record's end to the next record's start where it made that step).
+    for (const RunForm form : {RunForm{false, false}, RunForm{true, false}, RunForm{true, true}}) {
+        SCOPED_TRACE(std::string(form.direct ? "read in place" : "read byte by byte") +
+                     (form.from ? ", from given registers" : ""));
         RememberedRuns counts;
         // Every seventh call reads the time stamp counter, which counts the
         // instructions of the runs made from their record too.
-        ExpectSameRuns(kHandler, 3000, 7, direct, &counts);
+        ExpectSameRuns(kHandler, 3000, 7, form, &counts);
         // Most calls come from the record; the seconds, the ticks, the
         // updates in progress and the variable send some back to the
         // emulator.
         EXPECT_GT(counts.replayed, 2000u);
         EXPECT_GT(counts.corrected, 200u);
+        // Given the same registers after the same record, most runs go
+        // straight to the record that followed it last time.
+        if (form.from) {
+            EXPECT_GT(counts.followed, 1000u);
+        } else {
+            EXPECT_EQ(counts.followed, 0u);
+        }
     }
 }
 
@@ -230,7 +251,7 @@ TEST(RememberedRun, RunsReadingHiddenStateOrWritingRomAreNotRecorded) {
     };
     for (const std::string& program : programs) {
         RememberedRuns counts;
-        ExpectSameRuns(program, 50, 0, true, &counts);
+        ExpectSameRuns(program, 50, 0, RunForm{true, true}, &counts);
         EXPECT_EQ(counts.replayed, 0u);
     }
 }
