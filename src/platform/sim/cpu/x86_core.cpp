@@ -291,17 +291,17 @@ void X86Core::SpendLongAdvance(std::uint64_t pending) {
 // The service entry of `vector` is reached: serve it, then return to the
 // caller as IRET does with the service's status flags.
 void X86Core::ServeAt(std::uint8_t vector) {
-    CpuRegisters r = Registers();
-    const platform::FarAddress top{r.ss, r.sp};
-    const platform::FarAddress caller{ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 2)}),
-                                      ReadWord(top)};
+    const auto ss = static_cast<std::uint16_t>(emu_->x86.R_SS);
+    const auto sp = static_cast<std::uint16_t>(emu_->x86.R_SP);
+    const platform::FarAddress caller{ReadWord({ss, static_cast<std::uint16_t>(sp + 2)}),
+                                      ReadWord({ss, sp})};
     if (!services_->Serve(vector, caller, *this)) {
         if (!stopped_) {
             Stop(CoreEnd{CoreEnd::Kind::stopped, caller, {}});
         }
         return;
     }
-    r = Registers();
+    CpuRegisters r = Registers();
     const std::uint16_t pushedFlags = ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 4)});
     r.ip = ReadWord({r.ss, r.sp});
     r.cs = ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 2)});

@@ -38,6 +38,20 @@ bool IsPrefix(std::uint8_t byte) {
     }
 }
 
+// Whether `count` bytes are alike: a few (a stack frame, a variable) in a
+// loop, more with memcmp.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    constexpr std::size_t kFew = 16;
+    if (count > kFew) {
+        return std::memcmp(a, b, count) == 0;
+    }
+    std::uint8_t differ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        differ |= static_cast<std::uint8_t>(a[i] ^ b[i]);
+    }
+    return differ == 0;
+}
+
 bool IsRead(TraceAccess kind) {
     return kind == TraceAccess::portIn || kind == TraceAccess::liveRead;
 }
@@ -195,7 +209,7 @@ bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& 
             in = direct.high + (run.linear - direct.highStart);
         }
         if (in != nullptr) {
-            if (std::memcmp(in, run.bytes.data(), count) != 0) {
+            if (!SameBytes(in, run.bytes.data(), count)) {
                 return false;
             }
             continue;
