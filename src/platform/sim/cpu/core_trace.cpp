@@ -49,36 +49,14 @@ CoreStatePatch::CoreStatePatch(const CoreState& from, const CoreState& to)
     : interruptNumber_(to.interruptNumber),
       interruptType_(to.interruptType),
       interruptError_(to.interruptError) {
-    // Bytes alike between two that differ are copied too when fewer than
-    // this: one copy of a few more bytes costs less than two.
-    constexpr std::size_t kJoinGap = 16;
-    const std::size_t size = from.registers.size();
-    std::size_t at = 0;
-    while (at < size) {
-        if (at % 8 == 0 && at + 8 <= size &&
-            std::memcmp(from.registers.data() + at, to.registers.data() + at, 8) == 0) {
-            at += 8;  // most of the registers are alike: eight at a time
-            continue;
+    for (std::size_t at = 0; at < CoreState::kRegisterBytes; at += sizeof(std::uint64_t)) {
+        std::uint64_t was = 0;
+        std::uint64_t value = 0;
+        std::memcpy(&was, from.registers.data() + at, sizeof was);
+        std::memcpy(&value, to.registers.data() + at, sizeof value);
+        if (was != value) {
+            words_.push_back(Word{value, static_cast<std::uint32_t>(at)});
         }
-        if (from.registers[at] == to.registers[at]) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at + 1;
-        std::size_t alike = 0;
-        for (std::size_t i = end; i < size && alike < kJoinGap; ++i) {
-            if (from.registers[i] != to.registers[i]) {
-                end = i + 1;
-                alike = 0;
-            } else {
-                ++alike;
-            }
-        }
-        spans_.push_back(Span{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(end - at),
-                              static_cast<std::uint16_t>(values_.size())});
-        values_.insert(values_.end(), to.registers.begin() + static_cast<std::ptrdiff_t>(at),
-                       to.registers.begin() + static_cast<std::ptrdiff_t>(end));
-        at = end;
     }
 }
 

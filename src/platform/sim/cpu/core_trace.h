@@ -53,6 +53,7 @@ inline void CopyInChunks(void* to, const void* from) {
 // each instruction.)
 struct CoreState {
     static constexpr std::size_t kRegisterBytes = offsetof(x86emu_regs_t, msr);
+    static_assert(kRegisterBytes % 16 == 0);
     std::array<std::uint8_t, kRegisterBytes> registers{};
     std::uint8_t interruptNumber = 0;
     unsigned interruptType = 0;
@@ -90,17 +91,17 @@ struct CoreState {
     bool operator==(const CoreState& other) const = default;
 };
 
-// The registers a run changed, as the bytes of `to` that differ from `from`
-// (runs of them, near runs joined): applied to registers that hold `from`,
-// they make them hold `to` with a few small copies.
+// The registers a run changed, as the eight-byte words of `to` that differ
+// from `from`: applied to registers that hold `from`, they make them hold
+// `to` with a few word stores.
 class CoreStatePatch {
 public:
     CoreStatePatch() = default;
     CoreStatePatch(const CoreState& from, const CoreState& to);
     void Into(x86emu_regs_t& x86) const {
         auto* bytes = reinterpret_cast<std::uint8_t*>(&x86);
-        for (const Span& span : spans_) {
-            std::memcpy(bytes + span.offset, values_.data() + span.value, span.size);
+        for (const Word& word : words_) {
+            std::memcpy(bytes + word.offset, &word.value, sizeof word.value);
         }
         x86.intr_nr = interruptNumber_;
         x86.intr_type = interruptType_;
@@ -108,13 +109,11 @@ public:
     }
 
 private:
-    struct Span {
-        std::uint16_t offset = 0;
-        std::uint16_t size = 0;
-        std::uint16_t value = 0;  // where its bytes start in `values_`
+    struct Word {
+        std::uint64_t value = 0;
+        std::uint32_t offset = 0;
     };
-    std::vector<Span> spans_;
-    std::vector<std::uint8_t> values_;
+    std::vector<Word> words_;
     std::uint8_t interruptNumber_ = 0;
     unsigned interruptType_ = 0;
     unsigned interruptError_ = 0;
