@@ -172,7 +172,13 @@ std::uint64_t Pack(std::uint64_t high, std::uint64_t low, int lowBits) {
 }  // namespace
 
 std::string ReadCmosRegister(platform::Pc& pc, int reg) {
-    return ByteText(ReadCmosByte(pc, reg));
+    return AsString(ReadCmosRegisterText(pc, reg));
+}
+
+ClockText ReadCmosRegisterText(platform::Pc& pc, int reg) {
+    TextBuilder text;
+    text.PutByte(ReadCmosByte(pc, reg));
+    return text.Text();
 }
 
 std::uint64_t ReadClockLayer(platform::Pc& pc, ClockLayer layer) {
@@ -235,20 +241,24 @@ ClockText ClockLayerText(ClockLayer layer, std::uint64_t reading) {
     return {};
 }
 
+ClockText ReadClockLayerText(platform::Pc& pc, ClockLayer layer) {
+    return ClockLayerText(layer, ReadClockLayer(pc, layer));
+}
+
 std::string CmosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::cmosDate, ReadClockLayer(pc, ClockLayer::cmosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::cmosDate));
 }
 
 std::string CmosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::cmosTime, ReadClockLayer(pc, ClockLayer::cmosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::cmosTime));
 }
 
 std::string BiosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::biosDate, ReadClockLayer(pc, ClockLayer::biosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::biosDate));
 }
 
 std::string BiosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::biosTime, ReadClockLayer(pc, ClockLayer::biosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::biosTime));
 }
 
 void SetBiosDate(platform::Pc& pc, std::string_view dateText) {
@@ -271,11 +281,11 @@ void SetBiosTime(platform::Pc& pc, std::string_view timeText) {
 }
 
 std::string DosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::dosDate, ReadClockLayer(pc, ClockLayer::dosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::dosDate));
 }
 
 std::string DosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::dosTime, ReadClockLayer(pc, ClockLayer::dosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::dosTime));
 }
 
 void SetDosDate(platform::Pc& pc, std::string_view dateText) {

@@ -47,7 +47,7 @@ public:
     // a plain count moved by each call's cost does it here, inline.
     std::chrono::microseconds SpendThenElapsed(CallKind kind) {
         if (count_ != nullptr) {
-            *count_ = CountedSum(*count_, (*costs_)[static_cast<std::size_t>(kind)]);
+            *count_ = CountedSum(*count_, costs_[static_cast<std::size_t>(kind)]);
             return *count_ - origin_;
         }
         Spend(kind);
@@ -60,8 +60,8 @@ public:
 protected:
     // From now on the time is `*count` less `origin`, and each call moves the
     // count by its price in `costs` (the sum stops at the count's largest
-    // value); `count` and `costs` outlive this time.
-    void CountCalls(std::chrono::microseconds* count, const CallCosts* costs,
+    // value); `count` outlives this time.
+    void CountCalls(std::chrono::microseconds* count, const CallCosts& costs,
                     std::chrono::microseconds origin) {
         count_ = count;
         costs_ = costs;
@@ -82,7 +82,9 @@ private:
     }
 
     std::chrono::microseconds* count_ = nullptr;
-    const CallCosts* costs_ = nullptr;
+    // The prices kept here, beside the count: a call reads its price without
+    // following another pointer.
+    CallCosts costs_{};
     std::chrono::microseconds origin_{0};
 };
 

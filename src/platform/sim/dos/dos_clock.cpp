@@ -102,7 +102,11 @@ std::uint16_t DosClock::ReadDayCount() {
 }
 
 DosTime DosClock::ReadTime() {
-    return TimeOfTicks(TakeTicks());
+    const std::uint32_t ticks = TakeTicks();
+    if (!lastTime_.made || lastTime_.ticks != ticks) {
+        lastTime_ = TimeOfCount{.made = true, .ticks = ticks, .time = TimeOfTicks(ticks)};
+    }
+    return lastTime_.time;
 }
 
 bool DosClock::SetDate(const DosDate& date) {
