@@ -52,10 +52,7 @@ MachineTime BiosDataArea::NextTickAfter(MachineTime now) const {
     return SaturatingAdd(SaturatingAdd(state_.tickAnchor, cycles), next);
 }
 
-std::int64_t BiosDataArea::TicksSinceAnchor(MachineTime now) const {
-    if (now >= span_.from && now < span_.until) {
-        return span_.ticks;
-    }
+std::int64_t BiosDataArea::ReckonTicks(MachineTime now) const {
     const std::int64_t ticks = TicksIn(SaturatingSubtract(now, state_.tickAnchor));
     // Up to the next tick the count holds still; a next tick that the ends
     // of the time range put at or before `now` gives no span.

@@ -88,7 +88,14 @@ private:
     // tickBase plus the ticks since the anchor, midnights not yet taken off.
     std::int64_t Ticks(MachineTime now) const;
     // TicksIn(now - tickAnchor), from the kept span while `now` lies in it.
-    std::int64_t TicksSinceAnchor(MachineTime now) const;
+    std::int64_t TicksSinceAnchor(MachineTime now) const {
+        if (now >= span_.from && now < span_.until) {
+            return span_.ticks;
+        }
+        return ReckonTicks(now);
+    }
+    // TicksSinceAnchor reckoned, and the span it holds for kept.
+    std::int64_t ReckonTicks(MachineTime now) const;
 
     // The machine times between two ticks, [from, until), over which the
     // ticks since the anchor are `ticks`; empty until the first reckoning,

@@ -223,10 +223,6 @@ RtcChip::RtcChip(CenturyAt99To00 centuryAt99To00, const RtcChipState& state)
     state_.selectedIndex &= kLastRegister;
 }
 
-bool RtcChip::Running() const {
-    return (state_.registers[kStatusA] & kDividerMask) == kDividerRunning;
-}
-
 void RtcChip::CatchUp(MachineTime now) {
     RaisePeriodicFlag(now);
     const MachineTime sinceUpdate = SaturatingSubtract(now, state_.lastUpdate);
@@ -372,11 +368,6 @@ MachineTime RtcChip::NextChangeAfter(MachineTime now) const {
         SaturatingAdd(SaturatingAdd(state_.lastUpdate, made), kRtcUpdateInterval);
     const MachineTime rise = update - kRtcUpdateInProgressTime;
     return rise > now ? rise : update;
-}
-
-bool RtcChip::UpdateInProgress(MachineTime now) {
-    AdvanceTo(now);
-    return UpdateUnderway(now);
 }
 
 bool RtcChip::UpdateUnderway(MachineTime now) const {

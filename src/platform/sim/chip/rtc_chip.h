@@ -118,9 +118,16 @@ public:
     std::uint8_t Selected() const { return state_.selectedIndex; }
 
     // Whether the divider runs (register A's divider bits 010).
-    bool Running() const;
+    bool Running() const { return (state_.registers[kStatusA] & kDividerMask) == kDividerRunning; }
     // Whether bit 7 of register A reads high at `now`.
-    bool UpdateInProgress(MachineTime now);
+    bool UpdateInProgress(MachineTime now) {
+        if (now < quietUntil_) {
+            NotePeriodicCheck(now);
+            return false;
+        }
+        AdvanceTo(now);
+        return UpdateUnderway(now);
+    }
     // Machine time of the next update.
     MachineTime NextUpdate() const { return SaturatingAdd(state_.lastUpdate, kRtcUpdateInterval); }
     // The first machine time after `now` at which what a program reads of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/interrupts.h"
 #include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::sim {
@@ -157,11 +158,7 @@ void DosClock::WriteRtcDate() {
 }
 
 Registers DosClock::CallBios(std::uint8_t function, std::uint16_t cx, std::uint16_t dx) {
-    Registers in;
-    in.ax = MakeWord(function, 0);
-    in.cx = cx;
-    in.dx = dx;
-    return bios_(in);
+    return bios_(platform::ServiceCallRegisters(MakeWord(function, 0), cx, dx));
 }
 
 }  // namespace horvil::sim
