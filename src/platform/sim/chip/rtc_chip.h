@@ -121,12 +121,9 @@ public:
     bool Running() const { return (state_.registers[kStatusA] & kDividerMask) == kDividerRunning; }
     // Whether bit 7 of register A reads high at `now`.
     bool UpdateInProgress(MachineTime now) {
-        if (now < quietUntil_) {
-            NotePeriodicCheck(now);
-            return false;
-        }
         AdvanceTo(now);
-        return UpdateUnderway(now);
+        // (Within the quiet time the bit reads low.)
+        return now >= quietUntil_ && UpdateUnderway(now);
     }
     // Machine time of the next update.
     MachineTime NextUpdate() const { return SaturatingAdd(state_.lastUpdate, kRtcUpdateInterval); }
