@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "testing/programs/single_threaded.h"
+
 namespace horvil::test_support {
 
 class ChildPool {
@@ -24,7 +26,15 @@ public:
         while (static_cast<int>(running_.size()) >= width_) {
             Reap();
         }
+        // A process that keeps other threads for good is waited for once.
+        if (!threadsStay_) {
+            threadsStay_ = !WaitUntilSingleThreaded();
+        }
         const pid_t child = ::fork();
+        if (child < 0) {
+            statuses_.push_back(-1);  // no child to be had: the case fails
+            return static_cast<int>(statuses_.size()) - 1;
+        }
         if (child == 0) {
             ::_exit(work());
         }
@@ -61,6 +71,7 @@ private:
         running_.erase(found);
     }
     int width_;
+    bool threadsStay_ = false;
     std::map<pid_t, int> running_;
     std::vector<int> statuses_;
 };
