@@ -142,17 +142,45 @@ int FleetCommand(const PcCommand& command) {
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = command.jobs > 0 ? static_cast<std::size_t>(command.jobs) : cores;
-    std::vector<FleetOutcome> outcomes(fleet.machines.size());
-    FleetProgress progress(std::cout, ::isatty(STDOUT_FILENO) != 0, fleet.machines.size());
+    const std::size_t count = fleet.machines.size();
+    std::vector<FleetOutcome> outcomes(count);
+    // Each machine is made, then run, in the fleet's order. The next
+    // machines are made while others run (as many ahead as run at once), so
+    // that a run never waits for its machine's making.
+    enum class Stage { waiting, making, made, notMade, ran };
+    std::vector<Stage> stages(count, Stage::waiting);
+    FleetProgress progress(std::cout, ::isatty(STDOUT_FILENO) != 0, count);
     const ChildSignals signals;
+    std::map<pid_t, std::size_t> making;
     std::map<pid_t, std::pair<std::size_t, MachineProcess>> running;
-    std::size_t next = 0;
-    while (next < fleet.machines.size() || !running.empty()) {
-        while (next < fleet.machines.size() && running.size() < jobs) {
-            const std::size_t index = next++;
+    std::size_t nextToMake = 0;
+    std::size_t nextToRun = 0;
+    while (nextToRun < count || !running.empty() || !making.empty()) {
+        while (nextToMake < count && nextToMake < nextToRun + jobs) {
+            const std::size_t index = nextToMake++;
+            const FleetMachine& machine = fleet.machines[index];
+            const auto maker = StartMakingFleetMachine(machine, fleet, places);
+            if (!maker) {
+                std::cerr << "horvil-pc: " << machine.name
+                          << ": cannot start its making: " << std::strerror(errno) << "\n";
+                stages[index] = Stage::notMade;
+                outcomes[index] = FleetMachineNotRun(machine, "could not be made");
+                continue;
+            }
+            stages[index] = Stage::making;
+            making.emplace(*maker, index);
+        }
+        while (nextToRun < nextToMake && running.size() < jobs &&
+               stages[nextToRun] != Stage::making) {
+            const std::size_t index = nextToRun++;
             const FleetMachine& machine = fleet.machines[index];
             progress.Started(machine.name);
-            auto process = StartFleetMachine(machine, fleet, places, signals.before());
+            if (stages[index] == Stage::notMade) {
+                progress.Ended(machine.name, false, outcomes[index].ending);
+                continue;
+            }
+            stages[index] = Stage::ran;
+            auto process = StartFleetMachine(machine, places, signals.before());
             if (!process) {
                 std::cerr << "horvil-pc: " << machine.name
                           << ": cannot start its process: " << std::strerror(errno) << "\n";
@@ -168,8 +196,13 @@ int FleetCommand(const PcCommand& command) {
             int status = 0;
             const pid_t child = ::waitpid(-1, &status, WNOHANG);
             if (child < 0 && errno == ECHILD) {
-                // Nothing left to wait for: what still counts as running
-                // was taken away unseen.
+                // Nothing left to wait for: what still counts as making or
+                // running was taken away unseen.
+                for (auto& [id, index] : making) {
+                    stages[index] = Stage::notMade;
+                    outcomes[index] = FleetMachineNotRun(fleet.machines[index], "lost its process");
+                }
+                making.clear();
                 for (auto& [id, entry] : running) {
                     const FleetMachine& machine = fleet.machines[entry.first];
                     outcomes[entry.first] = FleetMachineNotRun(machine, "lost its process");
@@ -179,6 +212,19 @@ int FleetCommand(const PcCommand& command) {
             }
             if (child <= 0) {
                 break;
+            }
+            ended = true;
+            if (const auto maker = making.find(child); maker != making.end()) {
+                const std::size_t index = maker->second;
+                making.erase(maker);
+                if (FleetMachineMade(status)) {
+                    stages[index] = Stage::made;
+                } else {
+                    stages[index] = Stage::notMade;
+                    outcomes[index] =
+                        FleetMachineNotRun(fleet.machines[index], "could not be made");
+                }
+                continue;
             }
             const auto found = running.find(child);
             if (found == running.end()) {
@@ -190,9 +236,8 @@ int FleetCommand(const PcCommand& command) {
                 EndOfFleetMachine(fleet.machines[index], places, found->second.second, status);
             running.erase(found);
             progress.Ended(outcome.name, outcome.exitStatus == exitcode::normal, outcome.ending);
-            ended = true;
         }
-        if (!ended && !running.empty() && !signals.WaitForOne(kRedrawPause)) {
+        if (!ended && (!running.empty() || !making.empty()) && !signals.WaitForOne(kRedrawPause)) {
             progress.Tick();
         }
     }

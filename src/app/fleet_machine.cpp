@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "app/machine_command.h"
 #include "app/pc_command_line.h"
+#include "platform/sim/machine/directory_in_making.h"
 #include "platform/sim/machine/machine_directory.h"
 
 namespace horvil::app {
@@ -71,8 +73,9 @@ MachinePlace PlaceOf(const fs::path& machines, const std::string& name) {
     return {machines / name, machines / (name + ".log"), machines / (name + ".screen.txt")};
 }
 
-// Writes the Site line into the new machine's C:\Y2K settings file.
-bool SetSite(const fs::path& machine, const std::string& site) {
+// Writes the Site line into the C:\Y2K settings file of the machine being
+// made at `machine`.
+platform::TextStatus SetSite(const fs::path& machine, const std::string& site) {
     const fs::path folder = sim::MachineDirectory(machine).driveFolder('C') / "Y2K";
     fs::path settings = folder / "Horvil.Ini";
     std::error_code error;
@@ -81,8 +84,12 @@ bool SetSite(const fs::path& machine, const std::string& site) {
             settings = entry.path();
         }
     }
-    return static_cast<bool>(
-        sim::ReplaceFileAtomically(settings, WithSiteLine(ReadText(settings), site)));
+    if (const platform::TextStatus written =
+            sim::WriteUnflushedFile(settings, WithSiteLine(ReadText(settings), site));
+        !written) {
+        return platform::ErrorText(written.error().text() + " (the site settings)");
+    }
+    return {};
 }
 
 // Makes the machine when its directory does not exist; false (the reason on
@@ -102,14 +109,13 @@ bool EnsureMachine(const FleetMachine& machine, const fs::path& directory, const
         create.biosRom = fs::absolute(*machine.rom).string();
     }
     create.maps.push_back({fleet.resultsDrive, fs::absolute(fleet.resultsFolder).string()});
-    if (CarryOutPcCommand(create) != exitcode::normal) {
-        return false;
+    // The site goes into the directory before it is put in place: a machine
+    // under its name has its site.
+    std::function<platform::TextStatus(const fs::path&)> finishing;
+    if (machine.site) {
+        finishing = [&site = *machine.site](const fs::path& made) { return SetSite(made, site); };
     }
-    if (machine.site && !SetSite(directory, *machine.site)) {
-        std::cerr << "horvil-pc: " << machine.name << ": cannot write the site settings\n";
-        return false;
-    }
-    return true;
+    return CreateMachineCommand(create, finishing) == exitcode::normal;
 }
 
 std::vector<std::string> RunArguments(const std::string& program, const FleetMachine& machine,
@@ -128,11 +134,14 @@ std::vector<std::string> RunArguments(const std::string& program, const FleetMac
     return arguments;
 }
 
-// What a machine's process says on its pipe when it stops before the run.
-constexpr char kNotMade = 'm';
+// What a run's process says on its pipe when it stops before the run.
 constexpr char kNotStarted = 's';
 // Its exit status then: the parent goes by what the pipe says.
 constexpr int kStoppedBeforeRun = 127;
+// The exit status of a making process that made the machine, and of one
+// that did not (its reason on the fleet's standard error).
+constexpr int kMade = 0;
+constexpr int kNotMade = 1;
 
 // Points standard input at /dev/null and standard output and error into
 // `log`; false (the reason on standard error) when it cannot.
@@ -149,20 +158,21 @@ bool RedirectInto(const fs::path& log) {
            ::dup2(output, STDERR_FILENO) >= 0;
 }
 
-// In the machine's process: makes the machine and becomes its run. Returns
-// only when one of the two failed, with what failed.
-char BecomeRun(const FleetMachine& machine, const Fleet& fleet, const FleetPlaces& places,
-               const sigset_t& runSignals) {
+// In the making process: makes the machine; its exit status.
+int MakeMachine(const FleetMachine& machine, const Fleet& fleet, const FleetPlaces& places) {
     const MachinePlace place = PlaceOf(places.machines, machine.name);
-    bool made = false;
     try {
-        made = EnsureMachine(machine, place.directory, fleet);
+        return EnsureMachine(machine, place.directory, fleet) ? kMade : kNotMade;
     } catch (const std::exception& failure) {
         std::cerr << "horvil-pc: " << machine.name << ": " << failure.what() << "\n";
     }
-    if (!made) {
-        return kNotMade;
-    }
+    return kNotMade;
+}
+
+// In the run's process: becomes the machine's run. Returns only when that
+// failed.
+void BecomeRun(const FleetMachine& machine, const FleetPlaces& places, const sigset_t& runSignals) {
+    const MachinePlace place = PlaceOf(places.machines, machine.name);
     std::error_code error;
     fs::remove(place.screen, error);
     const std::vector<std::string> arguments = RunArguments(places.program, machine, place);
@@ -172,14 +182,13 @@ char BecomeRun(const FleetMachine& machine, const Fleet& fleet, const FleetPlace
     }
     argv.push_back(nullptr);
     if (!RedirectInto(place.log)) {
-        return kNotStarted;
+        return;
     }
     ::sigprocmask(SIG_SETMASK, &runSignals, nullptr);
     ::execv(argv[0], argv.data());
     // Into the machine's log: standard error is that already.
     std::cerr << "horvil-pc: cannot start " << places.program << ": " << std::strerror(errno)
               << "\n";
-    return kNotStarted;
 }
 
 }  // namespace
@@ -251,18 +260,38 @@ std::string MachineProcess::TakeStop() {
     if (got != 1) {
         return {};
     }
-    return stop == kNotMade ? "could not be made" : "could not be started";
+    return "could not be started";
 }
 
-std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+std::optional<pid_t> StartMakingFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+                                             const FleetPlaces& places) {
+    // Nothing of the fleet's own output waits in a buffer the copy would
+    // inherit.
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        const int status = MakeMachine(machine, fleet, places);
+        std::cerr.flush();
+        ::_exit(status);
+    }
+    return child;
+}
+
+bool FleetMachineMade(int waitStatus) {
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kMade;
+}
+
+std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
                                                 const FleetPlaces& places,
                                                 const sigset_t& runSignals) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    // Nothing of the fleet's own output waits in a buffer the copy would
-    // inherit.
     std::cout.flush();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -272,9 +301,9 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, con
     }
     if (child == 0) {
         ::close(ends[0]);
-        const char stop = BecomeRun(machine, fleet, places, runSignals);
+        BecomeRun(machine, places, runSignals);
         // A byte the pipe cannot take leaves the fleet exit status 127 to go by.
-        const ssize_t said = ::write(ends[1], &stop, 1);
+        const ssize_t said = ::write(ends[1], &kNotStarted, 1);
         static_cast<void>(said);
         ::_exit(kStoppedBeforeRun);
     }

@@ -1,10 +1,12 @@
-// One machine of a fleet, from its making to its outcome. Its process is a
-// fork of the fleet's: it makes the machine where the directory does not
-// exist yet, then becomes the machine's run (this same program, `run
-// --headless` on virtual time), its output in a log beside the directory.
-// The making thus goes on in as many processes as machines run at once; the
-// fleet's own process only starts, waits and reads the ends. It must have
-// no other threads when it starts a machine.
+// One machine of a fleet, from its making to its outcome, in two processes
+// forked from the fleet's. The first makes the machine where the directory
+// does not exist yet (whole or not at all: directory_in_making.h) and ends;
+// the fleet makes the next machines so while others run, and their waits
+// for the disk leave the processor to the runs. The second becomes the
+// machine's run (this same program, `run --headless` on virtual time), its
+// output in a log beside the directory. The fleet's own process only starts,
+// waits and reads the ends. It must have no other threads when it starts a
+// process.
 #pragma once
 
 #include <signal.h>
@@ -62,9 +64,18 @@ std::string CategoryOnScreen(const std::string& screen);
 // Replaces (or adds) the Site line of a Horvil.Ini text, keeping its line ends.
 std::string WithSiteLine(const std::string& settings, const std::string& site);
 
-// Starts the machine's process; `runSignals` is the signal mask its run
+// Starts the process that makes the machine where it is missing; its id, or
+// none when no process could be started.
+std::optional<pid_t> StartMakingFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+                                             const FleetPlaces& places);
+
+// True when the making process that ended with `waitStatus` left the
+// machine made.
+bool FleetMachineMade(int waitStatus);
+
+// Starts the run of the machine made; `runSignals` is the signal mask it
 // starts with. None when no process could be started.
-std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, const Fleet& fleet,
+std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
                                                 const FleetPlaces& places,
                                                 const sigset_t& runSignals);
 

@@ -1,6 +1,6 @@
-// One machine of a fleet in its own process: made where it is missing (and
-// left as it stands where it is not), then its run started with the fleet's
-// arguments, input from /dev/null and output in its log; its end read back
+// One machine of a fleet in processes of its own: made where it is missing
+// (and left as it stands where it is not), then its run started with the
+// fleet's arguments, input from /dev/null and output in its log; its end read back
 // from the process and its screen. A stand-in for the run (a small shell
 // script) shows what the process was given. A machine that cannot be made,
 // a run that cannot be started and one killed each end as such.
@@ -57,7 +57,17 @@ protected:
     }
 
     FleetOutcome Run() {
-        auto process = StartFleetMachine(machine_, fleet_, places_, signals_);
+        const auto maker = StartMakingFleetMachine(machine_, fleet_, places_);
+        if (!maker) {
+            ADD_FAILURE() << "no making process";
+            return {};
+        }
+        int made = 0;
+        EXPECT_EQ(::waitpid(*maker, &made, 0), *maker);
+        if (!FleetMachineMade(made)) {
+            return FleetMachineNotRun(machine_, "could not be made");
+        }
+        auto process = StartFleetMachine(machine_, places_, signals_);
         if (!process) {
             ADD_FAILURE() << "no process";
             return {};
@@ -107,6 +117,21 @@ TEST_F(FleetMachineTest, MakesTheMachineThenRunsItAndReadsItsEnd) {
                   .find("--screen " + screen.string() + " --keys " + machine_.keys->string() +
                         " -- /CZMD:\\\n"),
               std::string::npos);
+}
+
+TEST_F(FleetMachineTest, WhatAMakingCutShortLeftIsMadeAnewAndWhole) {
+    // A host crash in the middle of the making: the directory never came
+    // under its name, and what was begun lies beside it.
+    const fs::path begun = places_.machines / ".pc1.horvil-new";
+    fs::create_directories(begun / "drives" / "C" / "Y2K");
+    std::ofstream(begun / "drives" / "C" / "Y2K" / "Horvil.Ini") << "half";
+    ExitWith("0");
+    const FleetOutcome outcome = Run();
+    EXPECT_EQ(outcome.ending, "completed");
+    EXPECT_TRUE(fs::exists(Directory() / "machine.toml"));
+    EXPECT_TRUE(fs::exists(Directory() / "drives" / "C" / "AUTOEXEC.BAT"));
+    EXPECT_NE(Settings().find("Site=North Wing\r\n"), std::string::npos) << Settings();
+    EXPECT_FALSE(fs::exists(begun));
 }
 
 TEST_F(FleetMachineTest, AMachineThatCannotBeMadeOrRunEndsAsSuch) {
