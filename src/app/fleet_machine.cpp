@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fleet_run_end.h"
 #include "app/machine_command.h"
 #include "app/pc_command_line.h"
 #include "platform/sim/machine/directory_in_making.h"
@@ -134,9 +136,8 @@ std::vector<std::string> RunArguments(const std::string& program, const FleetMac
     return arguments;
 }
 
-// What a run's process says on its pipe when it stops before the run.
-constexpr char kNotStarted = 's';
-// Its exit status then: the parent goes by what the pipe says.
+// The exit status of a run's process that stopped before the run: the
+// parent goes by what the pipe says.
 constexpr int kStoppedBeforeRun = 127;
 // The exit status of a making process that made the machine, and of one
 // that did not (its reason on the fleet's standard error).
@@ -231,58 +232,40 @@ std::string WithSiteLine(const std::string& settings, const std::string& site) {
     return result;
 }
 
-MachineProcess::MachineProcess(MachineProcess&& other) noexcept
-    : id_(other.id_), report_(std::exchange(other.report_, -1)) {}
-
-MachineProcess& MachineProcess::operator=(MachineProcess&& other) noexcept {
-    if (this != &other) {
-        if (report_ >= 0) {
-            ::close(report_);
-        }
-        id_ = other.id_;
-        report_ = std::exchange(other.report_, -1);
+std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machine,
+                                                      const Fleet& fleet,
+                                                      const FleetPlaces& places) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
     }
-    return *this;
-}
-
-MachineProcess::~MachineProcess() {
-    if (report_ >= 0) {
-        ::close(report_);
-    }
-}
-
-std::string MachineProcess::TakeStop() {
-    char stop = 0;
-    ssize_t got = -1;
-    do {
-        got = report_ >= 0 ? ::read(report_, &stop, 1) : 0;
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) {
-        return {};
-    }
-    return "could not be started";
-}
-
-std::optional<pid_t> StartMakingFleetMachine(const FleetMachine& machine, const Fleet& fleet,
-                                             const FleetPlaces& places) {
     // Nothing of the fleet's own output waits in a buffer the copy would
     // inherit.
     std::cout.flush();
     std::cerr.flush();
     const pid_t child = ::fork();
     if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
         return std::nullopt;
     }
     if (child == 0) {
+        ::close(ends[0]);
         const int status = MakeMachine(machine, fleet, places);
         std::cerr.flush();
+        // A word the pipe cannot take leaves the exit status to go by.
+        static_cast<void>(SayToFleet(ends[1], fleetword::making, status));
         ::_exit(status);
     }
-    return child;
+    ::close(ends[1]);
+    return MachineProcess(child, ends[0]);
 }
 
-bool FleetMachineMade(int waitStatus) {
-    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kMade;
+bool FleetMachineMade(const MachineProcess& making, std::optional<int> waitStatus) {
+    if (const auto word = making.word(); word && word->what == fleetword::making) {
+        return word->status == kMade;
+    }
+    return waitStatus && WIFEXITED(*waitStatus) && WEXITSTATUS(*waitStatus) == kMade;
 }
 
 std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
@@ -301,10 +284,14 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
     }
     if (child == 0) {
         ::close(ends[0]);
+        // A copy of the write end that the run keeps to say its end on.
+        const int kept = ::fcntl(ends[1], F_DUPFD, STDERR_FILENO + 1);
+        if (kept >= 0) {
+            ::setenv(kRunEndVariable, std::to_string(kept).c_str(), 1);
+        }
         BecomeRun(machine, places, runSignals);
-        // A byte the pipe cannot take leaves the fleet exit status 127 to go by.
-        const ssize_t said = ::write(ends[1], &kNotStarted, 1);
-        static_cast<void>(said);
+        // A word the pipe cannot take leaves the fleet exit status 127 to go by.
+        static_cast<void>(SayToFleet(ends[1], fleetword::notStarted, 0));
         ::_exit(kStoppedBeforeRun);
     }
     ::close(ends[1]);
@@ -313,6 +300,19 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
 
 FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending) {
     return {machine.name, machine.profile, -1, {}, ending};
+}
+
+std::optional<FleetOutcome> SaidEndOfFleetMachine(const FleetMachine& machine,
+                                                  const FleetPlaces& places,
+                                                  const MachineProcess& process) {
+    const auto word = process.word();
+    if (!word || word->what != fleetword::ranTo) {
+        return std::nullopt;
+    }
+    FleetOutcome outcome = FleetMachineNotRun(machine, EndingOf(word->status));
+    outcome.exitStatus = word->status;
+    outcome.category = CategoryOnScreen(ReadText(PlaceOf(places.machines, machine.name).screen));
+    return outcome;
 }
 
 FleetOutcome EndOfFleetMachine(const FleetMachine& machine, const FleetPlaces& places,

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/fleet_file.h"
+#include "app/fleet_process.h"
 
 namespace horvil::app {
 
@@ -35,28 +36,6 @@ struct FleetPlaces {
     std::string program;             // the program that runs each machine: this one
 };
 
-// A machine's process while it runs: its id, and the read end of the pipe
-// on which it says why it stopped before it became the run (nothing when it
-// became the run).
-class MachineProcess {
-public:
-    MachineProcess(pid_t id, int report) : id_(id), report_(report) {}
-    MachineProcess(MachineProcess&& other) noexcept;
-    MachineProcess& operator=(MachineProcess&& other) noexcept;
-    MachineProcess(const MachineProcess&) = delete;
-    MachineProcess& operator=(const MachineProcess&) = delete;
-    ~MachineProcess();
-
-    pid_t id() const { return id_; }
-    // After the process ended: the reason it stopped before the run, or
-    // empty when it became the run.
-    std::string TakeStop();
-
-private:
-    pid_t id_;
-    int report_;
-};
-
 // The category a machine's last screen names ("Category Two" in its final
 // box), or empty.
 std::string CategoryOnScreen(const std::string& screen);
@@ -64,14 +43,15 @@ std::string CategoryOnScreen(const std::string& screen);
 // Replaces (or adds) the Site line of a Horvil.Ini text, keeping its line ends.
 std::string WithSiteLine(const std::string& settings, const std::string& site);
 
-// Starts the process that makes the machine where it is missing; its id, or
-// none when no process could be started.
-std::optional<pid_t> StartMakingFleetMachine(const FleetMachine& machine, const Fleet& fleet,
-                                             const FleetPlaces& places);
+// Starts the process that makes the machine where it is missing; none when
+// no process could be started.
+std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machine,
+                                                      const Fleet& fleet,
+                                                      const FleetPlaces& places);
 
-// True when the making process that ended with `waitStatus` left the
-// machine made.
-bool FleetMachineMade(int waitStatus);
+// True when the making process left the machine made: by its word, or
+// without one by its end (`waitStatus`, when it ended).
+bool FleetMachineMade(const MachineProcess& making, std::optional<int> waitStatus);
 
 // Starts the run of the machine made; `runSignals` is the signal mask it
 // starts with. None when no process could be started.
@@ -82,6 +62,12 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
 // The outcome of the machine whose process ended with `waitStatus`.
 FleetOutcome EndOfFleetMachine(const FleetMachine& machine, const FleetPlaces& places,
                                MachineProcess& process, int waitStatus);
+
+// The outcome of the machine whose run said it ended, before its process
+// did; none while it has not said so.
+std::optional<FleetOutcome> SaidEndOfFleetMachine(const FleetMachine& machine,
+                                                  const FleetPlaces& places,
+                                                  const MachineProcess& process);
 
 // The outcome of a machine whose process could not be started, or was lost.
 FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending);

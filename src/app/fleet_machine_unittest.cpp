@@ -7,6 +7,8 @@
 #include "app/fleet_machine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -23,7 +25,9 @@ using test_support::ReadWholeFile;
 using test_support::TemporaryFolder;
 
 // Says what it was given, shows a final box on the screen file (the
-// argument after --screen), and exits with the status in EXIT_WITH beside it.
+// argument after --screen), and exits with the status in EXIT_WITH beside it
+// ("say": tells the fleet it ended with status 1, then lingers as a process
+// whose end is slow to come).
 constexpr const char* kStandInRun = R"(#!/bin/sh
 echo "arguments: $*"
 if read line; then echo "input: $line"; else echo "no input"; fi
@@ -31,6 +35,10 @@ screen=$6
 printf '|  >>>>>  Category Two  <<<<<  |\n' > "$screen"
 status=$(cat "$(dirname "$0")/EXIT_WITH")
 if [ "$status" = kill ]; then kill -9 $$; fi
+if [ "$status" = say ]; then
+  printf 'e\001' > "/proc/self/fd/$HORVIL_RUN_END_FD"
+  exec sleep 30
+fi
 exit "$status"
 )";
 
@@ -63,8 +71,8 @@ protected:
             return {};
         }
         int made = 0;
-        EXPECT_EQ(::waitpid(*maker, &made, 0), *maker);
-        if (!FleetMachineMade(made)) {
+        EXPECT_EQ(::waitpid(maker->id(), &made, 0), maker->id());
+        if (!FleetMachineMade(*maker, made)) {
             return FleetMachineNotRun(machine_, "could not be made");
         }
         auto process = StartFleetMachine(machine_, places_, signals_);
@@ -132,6 +140,31 @@ TEST_F(FleetMachineTest, WhatAMakingCutShortLeftIsMadeAnewAndWhole) {
     EXPECT_TRUE(fs::exists(Directory() / "drives" / "C" / "AUTOEXEC.BAT"));
     EXPECT_NE(Settings().find("Site=North Wing\r\n"), std::string::npos) << Settings();
     EXPECT_FALSE(fs::exists(begun));
+}
+
+TEST_F(FleetMachineTest, ARunThatSaysItEndedIsDoneBeforeItsProcessIs) {
+    const auto maker = StartMakingFleetMachine(machine_, fleet_, places_);
+    ASSERT_TRUE(maker);
+    int made = 0;
+    ASSERT_EQ(::waitpid(maker->id(), &made, 0), maker->id());
+    ASSERT_TRUE(FleetMachineMade(*maker, made));
+
+    ExitWith("say");
+    auto process = StartFleetMachine(machine_, places_, signals_);
+    ASSERT_TRUE(process);
+    pollfd report{process->report(), POLLIN, 0};
+    while (!process->Listen()) {
+        ASSERT_EQ(::poll(&report, 1, 10000), 1) << "no word within 10 s";
+    }
+    const auto said = SaidEndOfFleetMachine(machine_, places_, *process);
+    int status = 0;
+    EXPECT_EQ(::waitpid(process->id(), &status, WNOHANG), 0) << "the process ended already";
+    ::kill(process->id(), SIGKILL);
+    EXPECT_EQ(::waitpid(process->id(), &status, 0), process->id());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->exitStatus, 1);
+    EXPECT_EQ(said->ending, "incomplete or terminated");
+    EXPECT_EQ(said->category, "Two");
 }
 
 TEST_F(FleetMachineTest, AMachineThatCannotBeMadeOrRunEndsAsSuch) {
