@@ -1,6 +1,7 @@
 #include "platform/sim/machine/directory_in_making.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +32,22 @@ fs::path FolderAbove(const fs::path& place) {
     return place.parent_path().empty() ? fs::path(".") : place.parent_path();
 }
 
-// The mode of a new directory: the one of the empty directory it replaces,
-// or what the user's umask leaves of 0777.
-mode_t ModeForPlace(const fs::path& place) {
-    struct stat status {};
-    if (::stat(place.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        return status.st_mode & 07777;
+// Renames `from` to `to` where nothing is at `to`.
+int RenameIntoPlace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
     }
-    return 0777 & ~ProcessUmask();
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    // A file system that cannot rename without replacing: what is in place
+    // is looked for first, and a directory with files is never replaced.
+    std::error_code error;
+    if (fs::exists(to, error)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
 }
 
 // True when `path` names the directory open as `fd`.
@@ -88,7 +97,7 @@ platform::TextResult<DirectoryInMaking> DirectoryInMaking::Begin(const fs::path&
             ::close(lock);
             continue;
         }
-        if (::fchmod(lock, ModeForPlace(clean)) != 0) {
+        if (::fchmod(lock, 0777 & ~ProcessUmask()) != 0) {
             platform::ErrorText text = ErrnoText("cannot set the mode of", temporary);
             ::close(lock);
             std::error_code error;
@@ -130,11 +139,10 @@ platform::TextStatus DirectoryInMaking::Finish() {
         Abandon();
         return text;
     }
-    if (::rename(temporary_.c_str(), place_.c_str()) != 0) {
-        platform::ErrorText text =
-            errno == ENOTEMPTY || errno == EEXIST
-                ? platform::ErrorText(place_.string() + " exists and is not empty")
-                : ErrnoText("cannot put in place", place_);
+    if (RenameIntoPlace(temporary_, place_) != 0) {
+        platform::ErrorText text = errno == ENOTEMPTY || errno == EEXIST
+                                       ? platform::ErrorText(place_.string() + " exists")
+                                       : ErrnoText("cannot put in place", place_);
         Abandon();
         return text;
     }
@@ -149,6 +157,19 @@ platform::TextStatus DirectoryInMaking::Finish() {
     if (!flushed) {
         return text;
     }
+    return {};
+}
+
+platform::TextStatus FlushFileSystemOf(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        platform::ErrorText text = ErrnoText("cannot flush", folder);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return text;
+    }
+    ::close(fd);
     return {};
 }
 

@@ -3,8 +3,8 @@
 // place (`.NAME.horvil-new`, flock'ed while it lives), filled there without
 // flushing each file, and on Finish flushed with its whole file system
 // (syncfs), renamed into place and the folder above flushed. A crash of the
-// host at any moment thus leaves under the name either nothing (or the empty
-// directory that was there) or the whole directory. What a crash leaves
+// host at any moment thus leaves under the name either nothing or the whole
+// directory; whatever came under the name in the meantime is never replaced. What a crash leaves
 // under the other name, the next making of the same place removes: a
 // directory of that name whose lock can be had is no one's.
 #pragma once
@@ -18,9 +18,8 @@ namespace horvil::sim {
 
 class DirectoryInMaking {
 public:
-    // The directory in making beside `place`; an error when another process
-    // is making it. `place` may exist as an empty directory: Finish replaces
-    // it, and the new one takes its mode.
+    // The directory in making beside `place` (which does not exist); an
+    // error when another process is making it.
     static platform::TextResult<DirectoryInMaking> Begin(const std::filesystem::path& place);
     DirectoryInMaking(DirectoryInMaking&& other) noexcept;
     DirectoryInMaking& operator=(DirectoryInMaking&&) = delete;
@@ -44,6 +43,10 @@ private:
     std::filesystem::path temporary_;
     int lock_ = -1;  // the temporary directory, flock'ed
 };
+
+// Flushes the file system that holds `folder` (syncfs): for a directory
+// filled in place with unflushed files.
+platform::TextStatus FlushFileSystemOf(const std::filesystem::path& folder);
 
 // Writes `content` as the whole of the file at `path`, without flushing it:
 // for files inside a DirectoryInMaking, which Finish flushes together.

@@ -1,7 +1,7 @@
 // A directory in making appears under its name whole on Finish and not at
 // all otherwise; what an earlier maker left under the making name is cleared
-// unless that maker still holds it; a place already holding files is never
-// replaced, an empty one is, keeping its mode.
+// unless that maker still holds it; nothing that came under the name in the
+// meantime is ever replaced.
 #include "platform/sim/machine/directory_in_making.h"
 
 #include <fcntl.h>
@@ -89,23 +89,19 @@ TEST_F(DirectoryInMakingTest, ALeftoverIsClearedOneStillHeldIsNot) {
     EXPECT_FALSE(fs::exists(MakingName()));
 }
 
-TEST_F(DirectoryInMakingTest, ReplacesOnlyAnEmptyPlaceAndKeepsItsMode) {
-    fs::create_directory(Place());
-    fs::permissions(Place(), fs::perms(0750));
-    const platform::TextStatus made = Make(true);
-    ASSERT_TRUE(made.ok()) << made.error().text();
-    struct stat status {};
-    ASSERT_EQ(::stat(Place().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0750u);
+TEST_F(DirectoryInMakingTest, NeverReplacesWhatCameInPlaceMeanwhile) {
+    auto making = DirectoryInMaking::Begin(Place());
+    ASSERT_TRUE(making.ok()) << making.error().text();
+    ASSERT_TRUE(WriteUnflushedFile(making.value().folder() / "machine.toml", "made").ok());
+    EXPECT_FALSE(DirectoryInMaking::Begin(Place()).ok()) << "a second making of one place";
 
-    // Now holding files: the second making fails and leaves the first whole.
-    std::ofstream(Place() / "machine.toml") << "first";
-    const platform::TextStatus again = Make(true);
-    ASSERT_FALSE(again.ok());
-    EXPECT_NE(again.error().text().find("exists and is not empty"), std::string::npos)
-        << again.error().text();
-    EXPECT_EQ(ReadWholeFile(Place() / "machine.toml"), "first");
-    EXPECT_EQ(EntriesOf(folder_.path()), 1u);
+    // Even an empty directory that came under the name stays as it came.
+    fs::create_directory(Place());
+    const platform::TextStatus finished = making.value().Finish();
+    ASSERT_FALSE(finished.ok());
+    EXPECT_NE(finished.error().text().find("exists"), std::string::npos) << finished.error().text();
+    EXPECT_EQ(EntriesOf(Place()), 0u);
+    EXPECT_EQ(EntriesOf(folder_.path()), 1u);  // the making went with its failure
 }
 
 }  // namespace

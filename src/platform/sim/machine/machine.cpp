@@ -503,20 +503,35 @@ platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewM
                              ": not a folder");
         }
     }
+    auto fill = [&](const fs::path& folder) -> platform::TextStatus {
+        if (platform::TextStatus filled = FillMachine(folder, machine, *profile); !filled) {
+            return filled.error();
+        }
+        if (machine.finishing) {
+            return machine.finishing(folder);
+        }
+        return {};
+    };
+    if (fs::exists(path, error)) {
+        // An empty directory made for the machine stays that directory (a
+        // shell in it stays there): filled in place and flushed. Nothing is
+        // left in it of a machine that could not be made whole.
+        if (platform::TextStatus filled = fill(path); !filled) {
+            for (const auto& entry : fs::directory_iterator(path, error)) {
+                fs::remove_all(entry.path(), error);
+            }
+            return filled.error();
+        }
+        return FlushFileSystemOf(path);
+    }
     // Made beside its place and put there whole: nothing is left of a
     // machine that could not be made whole, nor after a crash of the host.
     auto making = DirectoryInMaking::Begin(path);
     if (!making) {
         return making.error();
     }
-    if (platform::TextStatus filled = FillMachine(making.value().folder(), machine, *profile);
-        !filled) {
+    if (platform::TextStatus filled = fill(making.value().folder()); !filled) {
         return filled.error();
-    }
-    if (machine.finishing) {
-        if (platform::TextStatus finished = machine.finishing(making.value().folder()); !finished) {
-            return finished.error();
-        }
     }
     return making.value().Finish();
 }
