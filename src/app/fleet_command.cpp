@@ -272,7 +272,7 @@ int FleetCommand(const PcCommand& command) {
                     } else {
                         stages[child.index] = Stage::notMade;
                         outcomes[child.index] = FleetMachineNotRun(machine, "lost its process");
-                                }
+                    }
                 }
                 children.clear();
                 changed = true;
