@@ -1,6 +1,8 @@
 #include "app/fleet_command.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/fleet_progress.h"
 #include "app/machine_command.h"
@@ -38,9 +41,11 @@ std::optional<std::string> ThisProgram() {
     return self.string();
 }
 
-// SIGCHLD held back for the time of the fleet, so that the end of a machine
-// wakes the waiting loop (sigtimedwait) and none is missed between a look and
-// the wait; ignoring it would let the kernel reap the machines unseen.
+// SIGCHLD held back for the time of the fleet and read from a descriptor
+// (signalfd), so that the end of a process wakes the waiting loop (poll)
+// along with the words on the processes' pipes, and none is missed between
+// a look and the wait; ignoring it would let the kernel reap the machines
+// unseen.
 class ChildSignals {
 public:
     ChildSignals() {
@@ -51,10 +56,14 @@ public:
         ::sigemptyset(&childEnded_);
         ::sigaddset(&childEnded_, SIGCHLD);
         ::sigprocmask(SIG_BLOCK, &childEnded_, &before_);
+        fd_ = ::signalfd(-1, &childEnded_, SFD_NONBLOCK | SFD_CLOEXEC);
     }
     ChildSignals(const ChildSignals&) = delete;
     ChildSignals& operator=(const ChildSignals&) = delete;
     ~ChildSignals() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
         ::sigprocmask(SIG_SETMASK, &before_, nullptr);
         ::sigaction(SIGCHLD, &previous_, nullptr);
     }
@@ -62,18 +71,24 @@ public:
     // The mask before the fleet: what each machine's run starts with.
     const sigset_t& before() const { return before_; }
 
-    // True when a child ended (or a signal came) within `pause`.
-    bool WaitForOne(std::chrono::milliseconds pause) const {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
-        const timespec limit{static_cast<time_t>(seconds.count()),
-                             static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
-        return ::sigtimedwait(&childEnded_, nullptr, &limit) >= 0 || errno != EAGAIN;
+    // Waits up to `pause` for a child's end or a word on one of `reports`;
+    // false when nothing came.
+    bool Wait(std::vector<pollfd>& reports, std::chrono::milliseconds pause) const {
+        reports.push_back({fd_, POLLIN, 0});
+        const int ready = ::poll(reports.data(), reports.size(), static_cast<int>(pause.count()));
+        // What has come is read by the loop (waitpid); the signals are only
+        // the wake-up.
+        signalfd_siginfo drained[8];
+        while (fd_ >= 0 && ::read(fd_, drained, sizeof drained) > 0) {
+        }
+        return ready != 0;
     }
 
 private:
     sigset_t childEnded_{};
     sigset_t before_{};
     struct sigaction previous_ {};
+    int fd_ = -1;
 };
 
 }  // namespace
@@ -142,17 +157,85 @@ int FleetCommand(const PcCommand& command) {
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = command.jobs > 0 ? static_cast<std::size_t>(command.jobs) : cores;
-    std::vector<FleetOutcome> outcomes(fleet.machines.size());
-    FleetProgress progress(std::cout, ::isatty(STDOUT_FILENO) != 0, fleet.machines.size());
+    const std::size_t count = fleet.machines.size();
+    std::vector<FleetOutcome> outcomes(count);
+    // Each machine is made, then run, in the fleet's order. The next
+    // machines are made while others run (as many ahead as run at once), so
+    // that a run never waits for its machine's making.
+    enum class Stage { waiting, making, made, notMade, ran };
+    std::vector<Stage> stages(count, Stage::waiting);
+    FleetProgress progress(std::cout, ::isatty(STDOUT_FILENO) != 0, count);
     const ChildSignals signals;
-    std::map<pid_t, std::pair<std::size_t, MachineProcess>> running;
-    std::size_t next = 0;
-    while (next < fleet.machines.size() || !running.empty()) {
-        while (next < fleet.machines.size() && running.size() < jobs) {
-            const std::size_t index = next++;
+    // The processes not yet reaped. One whose word came is done (its
+    // machine made, or its run's outcome known): it no longer counts
+    // against -j, and is only waited for.
+    struct Child {
+        std::size_t index;
+        bool run;  // a run, else a making
+        MachineProcess process;
+        bool done = false;
+    };
+    std::map<pid_t, Child> children;
+    std::size_t runs = 0;
+    // What the word or the end of a child tells; `waitStatus` when it ended.
+    auto settle = [&](Child& child, std::optional<int> waitStatus) {
+        if (child.done) {
+            return;
+        }
+        const FleetMachine& machine = fleet.machines[child.index];
+        FleetOutcome& outcome = outcomes[child.index];
+        if (!child.run) {
+            if (!waitStatus && !child.process.word()) {
+                return;
+            }
+            child.done = true;
+            if (FleetMachineMade(child.process, waitStatus)) {
+                stages[child.index] = Stage::made;
+            } else {
+                stages[child.index] = Stage::notMade;
+                outcome = FleetMachineNotRun(machine, "could not be made");
+            }
+            return;
+        }
+        if (waitStatus) {
+            outcome = EndOfFleetMachine(machine, places, child.process, *waitStatus);
+        } else if (auto said = SaidEndOfFleetMachine(machine, places, child.process)) {
+            outcome = std::move(*said);
+        } else {
+            return;
+        }
+        child.done = true;
+        --runs;
+        progress.Ended(outcome.name, outcome.exitStatus == exitcode::normal, outcome.ending);
+    };
+    std::size_t nextToMake = 0;
+    std::size_t nextToRun = 0;
+    while (nextToRun < count || !children.empty()) {
+        while (nextToMake < count && nextToMake < nextToRun + jobs) {
+            const std::size_t index = nextToMake++;
+            const FleetMachine& machine = fleet.machines[index];
+            auto maker = StartMakingFleetMachine(machine, fleet, places);
+            if (!maker) {
+                std::cerr << "horvil-pc: " << machine.name
+                          << ": cannot start its making: " << std::strerror(errno) << "\n";
+                stages[index] = Stage::notMade;
+                outcomes[index] = FleetMachineNotRun(machine, "could not be made");
+                continue;
+            }
+            stages[index] = Stage::making;
+            const pid_t id = maker->id();
+            children.emplace(id, Child{index, false, std::move(*maker)});
+        }
+        while (nextToRun < nextToMake && runs < jobs && stages[nextToRun] != Stage::making) {
+            const std::size_t index = nextToRun++;
             const FleetMachine& machine = fleet.machines[index];
             progress.Started(machine.name);
-            auto process = StartFleetMachine(machine, fleet, places, signals.before());
+            if (stages[index] == Stage::notMade) {
+                progress.Ended(machine.name, false, outcomes[index].ending);
+                continue;
+            }
+            stages[index] = Stage::ran;
+            auto process = StartFleetMachine(machine, places, signals.before());
             if (!process) {
                 std::cerr << "horvil-pc: " << machine.name
                           << ": cannot start its process: " << std::strerror(errno) << "\n";
@@ -160,39 +243,61 @@ int FleetCommand(const PcCommand& command) {
                 progress.Ended(machine.name, false, outcomes[index].ending);
                 continue;
             }
+            ++runs;
             const pid_t id = process->id();
-            running.emplace(id, std::make_pair(index, std::move(*process)));
+            children.emplace(id, Child{index, true, std::move(*process)});
         }
-        bool ended = false;
+        bool changed = false;
+        for (auto& [id, child] : children) {
+            if (!child.done && child.process.report() >= 0 && child.process.Listen()) {
+                settle(child, std::nullopt);
+                changed = changed || child.done;
+            }
+        }
         for (;;) {
             int status = 0;
-            const pid_t child = ::waitpid(-1, &status, WNOHANG);
-            if (child < 0 && errno == ECHILD) {
-                // Nothing left to wait for: what still counts as running
-                // was taken away unseen.
-                for (auto& [id, entry] : running) {
-                    const FleetMachine& machine = fleet.machines[entry.first];
-                    outcomes[entry.first] = FleetMachineNotRun(machine, "lost its process");
-                    progress.Ended(machine.name, false, outcomes[entry.first].ending);
+            const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+            if (ended < 0 && errno == ECHILD) {
+                // Nothing left to wait for: what is not done yet was taken
+                // away unseen.
+                for (auto& [id, child] : children) {
+                    if (child.done) {
+                        continue;
+                    }
+                    const FleetMachine& machine = fleet.machines[child.index];
+                    if (child.run) {
+                        outcomes[child.index] = FleetMachineNotRun(machine, "lost its process");
+                        progress.Ended(machine.name, false, outcomes[child.index].ending);
+                        --runs;
+                    } else {
+                        stages[child.index] = Stage::notMade;
+                        outcomes[child.index] = FleetMachineNotRun(machine, "lost its process");
+                    }
                 }
-                running.clear();
+                children.clear();
+                changed = true;
             }
-            if (child <= 0) {
+            if (ended <= 0) {
                 break;
             }
-            const auto found = running.find(child);
-            if (found == running.end()) {
+            const auto found = children.find(ended);
+            if (found == children.end()) {
                 continue;
             }
-            const std::size_t index = found->second.first;
-            FleetOutcome& outcome = outcomes[index];
-            outcome =
-                EndOfFleetMachine(fleet.machines[index], places, found->second.second, status);
-            running.erase(found);
-            progress.Ended(outcome.name, outcome.exitStatus == exitcode::normal, outcome.ending);
-            ended = true;
+            settle(found->second, status);
+            children.erase(found);
+            changed = true;
         }
-        if (!ended && !running.empty() && !signals.WaitForOne(kRedrawPause)) {
+        if (changed || children.empty()) {
+            continue;
+        }
+        std::vector<pollfd> reports;
+        for (const auto& [id, child] : children) {
+            if (!child.done && child.process.report() >= 0) {
+                reports.push_back({child.process.report(), POLLIN, 0});
+            }
+        }
+        if (!signals.Wait(reports, kRedrawPause)) {
             progress.Tick();
         }
     }

@@ -6,17 +6,21 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "app/fleet_run_end.h"
 #include "app/machine_command.h"
 #include "app/pc_command_line.h"
+#include "platform/sim/machine/directory_in_making.h"
 #include "platform/sim/machine/machine_directory.h"
 
 namespace horvil::app {
@@ -71,8 +75,9 @@ MachinePlace PlaceOf(const fs::path& machines, const std::string& name) {
     return {machines / name, machines / (name + ".log"), machines / (name + ".screen.txt")};
 }
 
-// Writes the Site line into the new machine's C:\Y2K settings file.
-bool SetSite(const fs::path& machine, const std::string& site) {
+// Writes the Site line into the C:\Y2K settings file of the machine being
+// made at `machine`.
+platform::TextStatus SetSite(const fs::path& machine, const std::string& site) {
     const fs::path folder = sim::MachineDirectory(machine).driveFolder('C') / "Y2K";
     fs::path settings = folder / "Horvil.Ini";
     std::error_code error;
@@ -81,8 +86,12 @@ bool SetSite(const fs::path& machine, const std::string& site) {
             settings = entry.path();
         }
     }
-    return static_cast<bool>(
-        sim::ReplaceFileAtomically(settings, WithSiteLine(ReadText(settings), site)));
+    if (const platform::TextStatus written =
+            sim::WriteUnflushedFile(settings, WithSiteLine(ReadText(settings), site));
+        !written) {
+        return platform::ErrorText(written.error().text() + " (the site settings)");
+    }
+    return {};
 }
 
 // Makes the machine when its directory does not exist; false (the reason on
@@ -102,14 +111,13 @@ bool EnsureMachine(const FleetMachine& machine, const fs::path& directory, const
         create.biosRom = fs::absolute(*machine.rom).string();
     }
     create.maps.push_back({fleet.resultsDrive, fs::absolute(fleet.resultsFolder).string()});
-    if (CarryOutPcCommand(create) != exitcode::normal) {
-        return false;
+    // The site goes into the directory before it is put in place: a machine
+    // under its name has its site.
+    std::function<platform::TextStatus(const fs::path&)> finishing;
+    if (machine.site) {
+        finishing = [&site = *machine.site](const fs::path& made) { return SetSite(made, site); };
     }
-    if (machine.site && !SetSite(directory, *machine.site)) {
-        std::cerr << "horvil-pc: " << machine.name << ": cannot write the site settings\n";
-        return false;
-    }
-    return true;
+    return CreateMachineCommand(create, finishing) == exitcode::normal;
 }
 
 std::vector<std::string> RunArguments(const std::string& program, const FleetMachine& machine,
@@ -128,11 +136,13 @@ std::vector<std::string> RunArguments(const std::string& program, const FleetMac
     return arguments;
 }
 
-// What a machine's process says on its pipe when it stops before the run.
-constexpr char kNotMade = 'm';
-constexpr char kNotStarted = 's';
-// Its exit status then: the parent goes by what the pipe says.
+// The exit status of a run's process that stopped before the run: the
+// parent goes by what the pipe says.
 constexpr int kStoppedBeforeRun = 127;
+// The exit status of a making process that made the machine, and of one
+// that did not (its reason on the fleet's standard error).
+constexpr int kMade = 0;
+constexpr int kNotMade = 1;
 
 // Points standard input at /dev/null and standard output and error into
 // `log`; false (the reason on standard error) when it cannot.
@@ -149,20 +159,21 @@ bool RedirectInto(const fs::path& log) {
            ::dup2(output, STDERR_FILENO) >= 0;
 }
 
-// In the machine's process: makes the machine and becomes its run. Returns
-// only when one of the two failed, with what failed.
-char BecomeRun(const FleetMachine& machine, const Fleet& fleet, const FleetPlaces& places,
-               const sigset_t& runSignals) {
+// In the making process: makes the machine; its exit status.
+int MakeMachine(const FleetMachine& machine, const Fleet& fleet, const FleetPlaces& places) {
     const MachinePlace place = PlaceOf(places.machines, machine.name);
-    bool made = false;
     try {
-        made = EnsureMachine(machine, place.directory, fleet);
+        return EnsureMachine(machine, place.directory, fleet) ? kMade : kNotMade;
     } catch (const std::exception& failure) {
         std::cerr << "horvil-pc: " << machine.name << ": " << failure.what() << "\n";
     }
-    if (!made) {
-        return kNotMade;
-    }
+    return kNotMade;
+}
+
+// In the run's process: becomes the machine's run. Returns only when that
+// failed.
+void BecomeRun(const FleetMachine& machine, const FleetPlaces& places, const sigset_t& runSignals) {
+    const MachinePlace place = PlaceOf(places.machines, machine.name);
     std::error_code error;
     fs::remove(place.screen, error);
     const std::vector<std::string> arguments = RunArguments(places.program, machine, place);
@@ -172,14 +183,13 @@ char BecomeRun(const FleetMachine& machine, const Fleet& fleet, const FleetPlace
     }
     argv.push_back(nullptr);
     if (!RedirectInto(place.log)) {
-        return kNotStarted;
+        return;
     }
     ::sigprocmask(SIG_SETMASK, &runSignals, nullptr);
     ::execv(argv[0], argv.data());
     // Into the machine's log: standard error is that already.
     std::cerr << "horvil-pc: cannot start " << places.program << ": " << std::strerror(errno)
               << "\n";
-    return kNotStarted;
 }
 
 }  // namespace
@@ -222,47 +232,49 @@ std::string WithSiteLine(const std::string& settings, const std::string& site) {
     return result;
 }
 
-MachineProcess::MachineProcess(MachineProcess&& other) noexcept
-    : id_(other.id_), report_(std::exchange(other.report_, -1)) {}
-
-MachineProcess& MachineProcess::operator=(MachineProcess&& other) noexcept {
-    if (this != &other) {
-        if (report_ >= 0) {
-            ::close(report_);
-        }
-        id_ = other.id_;
-        report_ = std::exchange(other.report_, -1);
-    }
-    return *this;
-}
-
-MachineProcess::~MachineProcess() {
-    if (report_ >= 0) {
-        ::close(report_);
-    }
-}
-
-std::string MachineProcess::TakeStop() {
-    char stop = 0;
-    ssize_t got = -1;
-    do {
-        got = report_ >= 0 ? ::read(report_, &stop, 1) : 0;
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) {
-        return {};
-    }
-    return stop == kNotMade ? "could not be made" : "could not be started";
-}
-
-std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, const Fleet& fleet,
-                                                const FleetPlaces& places,
-                                                const sigset_t& runSignals) {
+std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machine,
+                                                      const Fleet& fleet,
+                                                      const FleetPlaces& places) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
     // Nothing of the fleet's own output waits in a buffer the copy would
     // inherit.
+    std::cout.flush();
+    std::cerr.flush();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        const int status = MakeMachine(machine, fleet, places);
+        std::cerr.flush();
+        // A word the pipe cannot take leaves the exit status to go by.
+        static_cast<void>(SayToFleet(ends[1], fleetword::making, status));
+        ::_exit(status);
+    }
+    ::close(ends[1]);
+    return MachineProcess(child, ends[0]);
+}
+
+bool FleetMachineMade(const MachineProcess& making, std::optional<int> waitStatus) {
+    if (const auto word = making.word(); word && word->what == fleetword::making) {
+        return word->status == kMade;
+    }
+    return waitStatus && WIFEXITED(*waitStatus) && WEXITSTATUS(*waitStatus) == kMade;
+}
+
+std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
+                                                const FleetPlaces& places,
+                                                const sigset_t& runSignals) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
     std::cout.flush();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -272,10 +284,14 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, con
     }
     if (child == 0) {
         ::close(ends[0]);
-        const char stop = BecomeRun(machine, fleet, places, runSignals);
-        // A byte the pipe cannot take leaves the fleet exit status 127 to go by.
-        const ssize_t said = ::write(ends[1], &stop, 1);
-        static_cast<void>(said);
+        // A copy of the write end that the run keeps to say its end on.
+        const int kept = ::fcntl(ends[1], F_DUPFD, STDERR_FILENO + 1);
+        if (kept >= 0) {
+            ::setenv(kRunEndVariable, std::to_string(kept).c_str(), 1);
+        }
+        BecomeRun(machine, places, runSignals);
+        // A word the pipe cannot take leaves the fleet exit status 127 to go by.
+        static_cast<void>(SayToFleet(ends[1], fleetword::notStarted, 0));
         ::_exit(kStoppedBeforeRun);
     }
     ::close(ends[1]);
@@ -284,6 +300,19 @@ std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine, con
 
 FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending) {
     return {machine.name, machine.profile, -1, {}, ending};
+}
+
+std::optional<FleetOutcome> SaidEndOfFleetMachine(const FleetMachine& machine,
+                                                  const FleetPlaces& places,
+                                                  const MachineProcess& process) {
+    const auto word = process.word();
+    if (!word || word->what != fleetword::ranTo) {
+        return std::nullopt;
+    }
+    FleetOutcome outcome = FleetMachineNotRun(machine, EndingOf(word->status));
+    outcome.exitStatus = word->status;
+    outcome.category = CategoryOnScreen(ReadText(PlaceOf(places.machines, machine.name).screen));
+    return outcome;
 }
 
 FleetOutcome EndOfFleetMachine(const FleetMachine& machine, const FleetPlaces& places,

@@ -1,12 +1,14 @@
-// One machine of a fleet in its own process: made where it is missing (and
-// left as it stands where it is not), then its run started with the fleet's
-// arguments, input from /dev/null and output in its log; its end read back
+// One machine of a fleet in processes of its own: made where it is missing
+// (and left as it stands where it is not), then its run started with the
+// fleet's arguments, input from /dev/null and output in its log; its end read back
 // from the process and its screen. A stand-in for the run (a small shell
 // script) shows what the process was given. A machine that cannot be made,
 // a run that cannot be started and one killed each end as such.
 #include "app/fleet_machine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -23,7 +25,9 @@ using test_support::ReadWholeFile;
 using test_support::TemporaryFolder;
 
 // Says what it was given, shows a final box on the screen file (the
-// argument after --screen), and exits with the status in EXIT_WITH beside it.
+// argument after --screen), and exits with the status in EXIT_WITH beside it
+// ("say": tells the fleet it ended with status 1, then lingers as a process
+// whose end is slow to come).
 constexpr const char* kStandInRun = R"(#!/bin/sh
 echo "arguments: $*"
 if read line; then echo "input: $line"; else echo "no input"; fi
@@ -31,6 +35,10 @@ screen=$6
 printf '|  >>>>>  Category Two  <<<<<  |\n' > "$screen"
 status=$(cat "$(dirname "$0")/EXIT_WITH")
 if [ "$status" = kill ]; then kill -9 $$; fi
+if [ "$status" = say ]; then
+  printf 'e\001' > "/proc/self/fd/$HORVIL_RUN_END_FD"
+  exec sleep 30
+fi
 exit "$status"
 )";
 
@@ -57,7 +65,17 @@ protected:
     }
 
     FleetOutcome Run() {
-        auto process = StartFleetMachine(machine_, fleet_, places_, signals_);
+        const auto maker = StartMakingFleetMachine(machine_, fleet_, places_);
+        if (!maker) {
+            ADD_FAILURE() << "no making process";
+            return {};
+        }
+        int made = 0;
+        EXPECT_EQ(::waitpid(maker->id(), &made, 0), maker->id());
+        if (!FleetMachineMade(*maker, made)) {
+            return FleetMachineNotRun(machine_, "could not be made");
+        }
+        auto process = StartFleetMachine(machine_, places_, signals_);
         if (!process) {
             ADD_FAILURE() << "no process";
             return {};
@@ -107,6 +125,46 @@ TEST_F(FleetMachineTest, MakesTheMachineThenRunsItAndReadsItsEnd) {
                   .find("--screen " + screen.string() + " --keys " + machine_.keys->string() +
                         " -- /CZMD:\\\n"),
               std::string::npos);
+}
+
+TEST_F(FleetMachineTest, WhatAMakingCutShortLeftIsMadeAnewAndWhole) {
+    // A host crash in the middle of the making: the directory never came
+    // under its name, and what was begun lies beside it.
+    const fs::path begun = places_.machines / ".pc1.horvil-new";
+    fs::create_directories(begun / "drives" / "C" / "Y2K");
+    std::ofstream(begun / "drives" / "C" / "Y2K" / "Horvil.Ini") << "half";
+    ExitWith("0");
+    const FleetOutcome outcome = Run();
+    EXPECT_EQ(outcome.ending, "completed");
+    EXPECT_TRUE(fs::exists(Directory() / "machine.toml"));
+    EXPECT_TRUE(fs::exists(Directory() / "drives" / "C" / "AUTOEXEC.BAT"));
+    EXPECT_NE(Settings().find("Site=North Wing\r\n"), std::string::npos) << Settings();
+    EXPECT_FALSE(fs::exists(begun));
+}
+
+TEST_F(FleetMachineTest, ARunThatSaysItEndedIsDoneBeforeItsProcessIs) {
+    const auto maker = StartMakingFleetMachine(machine_, fleet_, places_);
+    ASSERT_TRUE(maker);
+    int made = 0;
+    ASSERT_EQ(::waitpid(maker->id(), &made, 0), maker->id());
+    ASSERT_TRUE(FleetMachineMade(*maker, made));
+
+    ExitWith("say");
+    auto process = StartFleetMachine(machine_, places_, signals_);
+    ASSERT_TRUE(process);
+    pollfd report{process->report(), POLLIN, 0};
+    while (!process->Listen()) {
+        ASSERT_EQ(::poll(&report, 1, 10000), 1) << "no word within 10 s";
+    }
+    const auto said = SaidEndOfFleetMachine(machine_, places_, *process);
+    int status = 0;
+    EXPECT_EQ(::waitpid(process->id(), &status, WNOHANG), 0) << "the process ended already";
+    ::kill(process->id(), SIGKILL);
+    EXPECT_EQ(::waitpid(process->id(), &status, 0), process->id());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->exitStatus, 1);
+    EXPECT_EQ(said->ending, "incomplete or terminated");
+    EXPECT_EQ(said->category, "Two");
 }
 
 TEST_F(FleetMachineTest, AMachineThatCannotBeMadeOrRunEndsAsSuch) {

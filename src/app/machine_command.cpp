@@ -175,8 +175,11 @@ sim::EnvironmentBlock EnvironmentOf(const std::vector<std::string>& entries) {
     return block;
 }
 
-int CreateMachineCommand(const PcCommand& command) {
+int CreateMachineCommand(
+    const PcCommand& command,
+    const std::function<platform::TextStatus(const std::filesystem::path&)>& finishing) {
     sim::NewMachine made;
+    made.finishing = finishing;
     made.profile = command.profile;
     made.noAutoexec = command.noAutoexec;
     made.biosRom = command.biosRom;

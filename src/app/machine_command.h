@@ -2,11 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/pc_command_line.h"
+#include "platform/result.h"
 #include "platform/sim/dos/sim_environment.h"
 
 namespace horvil::app {
@@ -28,8 +30,11 @@ std::string ProgramCommandLine(std::string_view tail);
 // The variables of NAME=VALUE entries, added to the environment of a run.
 sim::EnvironmentBlock EnvironmentOf(const std::vector<std::string>& entries);
 
-// Makes a new machine as `create` does; the exit status.
-int CreateMachineCommand(const PcCommand& command);
+// Makes a new machine as `create` does; the exit status. `finishing` adds
+// to the new directory before it is put in place (NewMachine::finishing).
+int CreateMachineCommand(
+    const PcCommand& command,
+    const std::function<platform::TextStatus(const std::filesystem::path&)>& finishing = {});
 
 // Runs the command line `Horvil.exe` + tail on a machine and follows its
 // restarts (`run`), or boots it (`boot`); the exit status.

@@ -4,6 +4,7 @@
 #include "app/machine_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -308,6 +309,38 @@ TEST(PcCommandsTest, CreateRefusesAndLeavesNothingBehind) {
     EXPECT_EQ(LinesOf(taken.err).size(), 1u) << taken.err;
     EXPECT_EQ(ReadWholeFile(machine / "notes.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(machine), fs::directory_iterator()), 1);
+}
+
+TEST(PcCommandsTest, CreateFillsAnEmptyDirectoryInPlaceAndMakesAMissingOneWhole) {
+    TemporaryFolder scratch("horvil-pc");
+    // An empty directory made for the machine stays that directory, its mode
+    // kept; a machine that cannot be made leaves it empty.
+    const fs::path empty = scratch.path() / "empty";
+    fs::create_directory(empty);
+    fs::permissions(empty, fs::perms(0750));
+    struct stat before {};
+    ASSERT_EQ(::stat(empty.c_str(), &before), 0);
+    const CommandResult refused =
+        RunPc({"create", empty.string(), "--bios-rom", (scratch.path() / "absent.rom").string()});
+    EXPECT_NE(refused.exitCode, exitcode::normal);
+    EXPECT_EQ(std::distance(fs::directory_iterator(empty), fs::directory_iterator()), 0);
+    const CommandResult made = RunPc({"create", empty.string()});
+    ASSERT_EQ(made.exitCode, exitcode::normal) << made.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(empty.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0750u);
+    EXPECT_TRUE(fs::exists(empty / "machine.toml"));
+
+    // A missing one, its folders above too, comes whole under its name, and
+    // nothing else beside it.
+    const fs::path nested = scratch.path() / "lab" / "pc";
+    const CommandResult whole = RunPc({"create", nested.string()});
+    ASSERT_EQ(whole.exitCode, exitcode::normal) << whole.err;
+    EXPECT_TRUE(fs::exists(nested / "machine.toml"));
+    EXPECT_TRUE(fs::exists(nested / "drives" / "C" / "AUTOEXEC.BAT"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(nested.parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST(PcCommandsTest, MissingMachineDirectoryIsRefusedByEveryCommand) {

@@ -9,6 +9,7 @@
 #include "platform/sim/chip/rtc_registers.h"
 #include "platform/sim/command/batch_file.h"
 #include "platform/sim/dos/leftover_files.h"
+#include "platform/sim/machine/directory_in_making.h"
 
 namespace horvil::sim {
 
@@ -411,6 +412,76 @@ std::string_view NewMachineAutoexec() {
            "SET TEMP=C:\\\r\n";
 }
 
+namespace {
+
+// Fills the empty directory `path` (in making: nothing is flushed here) with
+// the new machine; the error is one line.
+platform::TextStatus FillMachine(const std::filesystem::path& path, const NewMachine& machine,
+                                 const MachineProfile& profile) {
+    namespace fs = std::filesystem;
+    using platform::ErrorText;
+    std::error_code error;
+    MachineDirectory directory(path);
+    const fs::path install = directory.driveFolder('C') / "Y2K";
+    if (!fs::create_directories(install, error) ||
+        !fs::create_directories(directory.driveFolder('A'), error)) {
+        return ErrorText("cannot make " + path.string() + ": " + error.message());
+    }
+    for (const auto& entry : fs::directory_iterator(machine.distFolder, error)) {
+        if (entry.is_regular_file() &&
+            !fs::copy_file(entry.path(), install / entry.path().filename(), error)) {
+            return ErrorText("cannot install " + entry.path().string() + ": " + error.message());
+        }
+    }
+    if (error) {
+        return ErrorText("cannot read " + machine.distFolder.string() + ": " + error.message());
+    }
+    if (!machine.noAutoexec) {
+        if (platform::TextStatus written = WriteUnflushedFile(
+                directory.driveFolder('C') / "AUTOEXEC.BAT", NewMachineAutoexec());
+            !written) {
+            return written.error();
+        }
+    }
+
+    MachineFile file;
+    file.settings.profile = profile;
+    if (!machine.biosRom.empty()) {
+        file.settings.profile.biosRom = fs::absolute(machine.biosRom, error).string();
+    } else if (!profile.biosRom.empty() && !fs::exists(profile.biosRom, error)) {
+        return ErrorText("profile " + machine.profile + " runs the BIOS ROM " + profile.biosRom +
+                         ", which is not installed (install the " +
+                         std::string(RomPackageOf(machine.profile)) + " package)");
+    }
+    file.settings.drives['A'] = DriveSetting{"drives/A", true, false};
+    file.settings.drives['C'] = DriveSetting{"drives/C", false, true};
+    for (const auto& [letter, folder] : machine.maps) {
+        file.settings.drives[letter] = DriveSetting{fs::absolute(folder, error), false, true};
+    }
+    file.settings.environment = EnvironmentBlock{
+        {"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\DOS;C:\\"}, {"PROMPT", "$P$G"}};
+    file.state.chip = FreshRtcChipState(MachineTime{0});
+    file.state.savedAt = SteadyHostClock().calendarNow();
+    if (platform::TextStatus written =
+            WriteUnflushedFile(directory.settingsFile(), MachineFileText(file));
+        !written) {
+        return written.error();
+    }
+    // Set the clock as the machine's set-up screen would, then save.
+    auto opened = Machine::Open(path, TimeBaseKind::virtualTime);
+    if (!opened) {
+        return opened.error();
+    }
+    Machine& made = *opened.value();
+    made.SetClock(machine.clock);
+    if (platform::TextStatus saved = made.Save(); !saved) {
+        return saved.error();
+    }
+    return {};
+}
+
+}  // namespace
+
 platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewMachine& machine) {
     namespace fs = std::filesystem;
     using platform::ErrorText;
@@ -432,72 +503,37 @@ platform::TextStatus CreateMachine(const std::filesystem::path& path, const NewM
                              ": not a folder");
         }
     }
-    const bool existed = fs::exists(path, error);
-    // Nothing is left of a machine that could not be made whole: a folder
-    // that was not there goes again (what cannot be removed is what stays).
-    auto undo = [&](ErrorText text) {
-        if (!existed) {
-            fs::remove_all(path, error);
+    auto fill = [&](const fs::path& folder) -> platform::TextStatus {
+        if (platform::TextStatus filled = FillMachine(folder, machine, *profile); !filled) {
+            return filled.error();
         }
-        return text;
+        if (machine.finishing) {
+            return machine.finishing(folder);
+        }
+        return {};
     };
-    MachineDirectory directory(path);
-    const fs::path install = directory.driveFolder('C') / "Y2K";
-    if (!fs::create_directories(install, error) ||
-        !fs::create_directories(directory.driveFolder('A'), error)) {
-        return undo(ErrorText("cannot make " + path.string() + ": " + error.message()));
-    }
-    for (const auto& entry : fs::directory_iterator(machine.distFolder, error)) {
-        if (entry.is_regular_file() &&
-            !fs::copy_file(entry.path(), install / entry.path().filename(), error)) {
-            return undo(
-                ErrorText("cannot install " + entry.path().string() + ": " + error.message()));
+    if (fs::exists(path, error)) {
+        // An empty directory made for the machine stays that directory (a
+        // shell in it stays there): filled in place and flushed. Nothing is
+        // left in it of a machine that could not be made whole.
+        if (platform::TextStatus filled = fill(path); !filled) {
+            for (const auto& entry : fs::directory_iterator(path, error)) {
+                fs::remove_all(entry.path(), error);
+            }
+            return filled.error();
         }
+        return FlushFileSystemOf(path);
     }
-    if (error) {
-        return undo(
-            ErrorText("cannot read " + machine.distFolder.string() + ": " + error.message()));
+    // Made beside its place and put there whole: nothing is left of a
+    // machine that could not be made whole, nor after a crash of the host.
+    auto making = DirectoryInMaking::Begin(path);
+    if (!making) {
+        return making.error();
     }
-    if (!machine.noAutoexec) {
-        if (platform::TextStatus written = ReplaceFileAtomically(
-                directory.driveFolder('C') / "AUTOEXEC.BAT", NewMachineAutoexec());
-            !written) {
-            return undo(written.error());
-        }
+    if (platform::TextStatus filled = fill(making.value().folder()); !filled) {
+        return filled.error();
     }
-
-    MachineFile file;
-    file.settings.profile = *profile;
-    if (!machine.biosRom.empty()) {
-        file.settings.profile.biosRom = fs::absolute(machine.biosRom, error).string();
-    } else if (!profile->biosRom.empty() && !fs::exists(profile->biosRom, error)) {
-        return undo(ErrorText("profile " + machine.profile + " runs the BIOS ROM " +
-                              profile->biosRom + ", which is not installed (install the " +
-                              std::string(RomPackageOf(machine.profile)) + " package)"));
-    }
-    file.settings.drives['A'] = DriveSetting{"drives/A", true, false};
-    file.settings.drives['C'] = DriveSetting{"drives/C", false, true};
-    for (const auto& [letter, folder] : machine.maps) {
-        file.settings.drives[letter] = DriveSetting{fs::absolute(folder, error), false, true};
-    }
-    file.settings.environment = EnvironmentBlock{
-        {"COMSPEC", "C:\\COMMAND.COM"}, {"PATH", "C:\\DOS;C:\\"}, {"PROMPT", "$P$G"}};
-    file.state.chip = FreshRtcChipState(MachineTime{0});
-    file.state.savedAt = SteadyHostClock().calendarNow();
-    if (platform::TextStatus written = WriteMachineFile(directory.settingsFile(), file); !written) {
-        return undo(written.error());
-    }
-    // Set the clock as the machine's set-up screen would, then save.
-    auto opened = Machine::Open(path, TimeBaseKind::virtualTime);
-    if (!opened) {
-        return undo(opened.error());
-    }
-    Machine& made = *opened.value();
-    made.SetClock(machine.clock);
-    if (platform::TextStatus saved = made.Save(); !saved) {
-        return undo(saved.error());
-    }
-    return {};
+    return making.value().Finish();
 }
 
 MachineTime Machine::NextClockChange() const {

@@ -192,10 +192,14 @@ struct NewMachine {
     std::map<char, std::filesystem::path> maps;  // D: to Z:
     std::filesystem::path biosRom;               // a ROM image (empty: the profile's)
     std::filesystem::path distFolder;            // the installation files for C:\Y2K
+    // What the maker adds to the new machine directory (given where it is
+    // made) before the directory is put in place; unset: nothing. Its files
+    // need no flushing of their own (directory_in_making.h).
+    std::function<platform::TextStatus(const std::filesystem::path&)> finishing;
 };
 
-// Makes the machine directory; the error is one line (nothing is left of a
-// machine that could not be made whole).
+// Makes the machine directory whole or not at all, also through a crash of
+// the host (directory_in_making.h); the error is one line.
 platform::TextStatus CreateMachine(const std::filesystem::path& directory,
                                    const NewMachine& machine);
 

@@ -23,9 +23,9 @@ platform::ErrorText ErrnoText(std::string_view what, const std::filesystem::path
                                std::strerror(errno));
 }
 
-// The process's umask, read without changing it; 022 where the kernel does
-// not show it (before Linux 4.7).
-mode_t CurrentUmask() {
+}  // namespace
+
+unsigned ProcessUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -36,6 +36,8 @@ mode_t CurrentUmask() {
     return 022;
 }
 
+namespace {
+
 // The mode of a file written whole: the mode of the file it replaces, or for
 // a new file what the user's umask leaves of 0666.
 mode_t ModeForReplacement(const std::filesystem::path& path) {
@@ -43,7 +45,7 @@ mode_t ModeForReplacement(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &status) == 0) {
         return status.st_mode & 07777;
     }
-    return 0666 & ~CurrentUmask();
+    return 0666 & ~ProcessUmask();
 }
 
 }  // namespace

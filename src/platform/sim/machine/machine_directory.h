@@ -60,4 +60,8 @@ private:
 platform::TextStatus ReplaceFileAtomically(const std::filesystem::path& path,
                                            std::string_view content);
 
+// The process's umask, read without changing it; 022 where the kernel does
+// not show it (before Linux 4.7).
+unsigned ProcessUmask();
+
 }  // namespace horvil::sim
