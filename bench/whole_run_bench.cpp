@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,9 +71,9 @@ public:
     // then write what the run changed, not the copy of a folder of
     // thousands of reports made just before it. The first is copied whole;
     // each later one is the last brought back to the new machine: what the
-    // run added goes, and what it changed, or may have changed by its
-    // change time, is copied again (copying a folder of thousands of
-    // reports before each run would take longer than the runs).
+    // run added goes, and what it changed is copied again (copying a folder
+    // of thousands of reports before each run would take longer than the
+    // runs).
     fs::path FreshMachine() {
         const fs::path machine = path_ / "run";
         if (copied_) {
@@ -95,14 +96,30 @@ public:
     }
 
 private:
-    bool ChangedSinceCopied(const fs::path& file) const {
+    // Whether the file `copy` may differ from `original`: one changed since
+    // the copy was last ready is compared with it (a file copied again
+    // would be changed again at the next look; one that is the same keeps
+    // its change time and is trusted from then on).
+    bool Differs(const fs::path& original, const fs::path& copy) const {
         struct stat status {};
-        if (::lstat(file.c_str(), &status) != 0) {
+        if (::lstat(copy.c_str(), &status) != 0) {
             return true;
         }
-        return status.st_ctim.tv_sec > unchangedBefore_.tv_sec ||
-               (status.st_ctim.tv_sec == unchangedBefore_.tv_sec &&
-                status.st_ctim.tv_nsec >= unchangedBefore_.tv_nsec);
+        if (status.st_ctim.tv_sec < unchangedBefore_.tv_sec ||
+            (status.st_ctim.tv_sec == unchangedBefore_.tv_sec &&
+             status.st_ctim.tv_nsec < unchangedBefore_.tv_nsec)) {
+            return false;
+        }
+        struct stat kept {};
+        if (::lstat(original.c_str(), &kept) != 0 || kept.st_mode != status.st_mode ||
+            kept.st_size != status.st_size) {
+            return true;
+        }
+        const auto bytes = [](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        return bytes(original) != bytes(copy);
     }
 
     // Makes the folder `copy` hold again what the folder `original` holds.
@@ -114,7 +131,7 @@ private:
                 fs::remove_all(entry.path());
             } else if (fs::is_directory(kept)) {
                 Restore(from, entry.path());
-            } else if (ChangedSinceCopied(entry.path())) {
+            } else if (Differs(from, entry.path())) {
                 fs::remove(entry.path());
                 fs::copy(from, entry.path());
             }
