@@ -27,6 +27,9 @@ namespace {
 // takes bits 32 to 62.
 constexpr int kMajorShift = 32;
 constexpr std::uint64_t kMajorPositions = std::uint64_t{1} << 31;
+// About the bytes a folder takes for each short name: room for a part's
+// entries at once.
+constexpr off_t kBytesOfAnEntry = 24;
 
 // The entries of one part, from `from` up to the first at or after `to`
 // (none: to the end).
@@ -110,11 +113,16 @@ std::size_t FolderPartsFor(long long bytes) {
         std::clamp<long long>(bytes / kFolderPartBytes, 1, kMostFolderParts));
 }
 
-std::optional<std::vector<HostEntry>> ReadFolderInParts(int directory, std::size_t parts) {
-    if (parts < 2 || !IsHashIndexedExt4(directory)) {
+std::optional<std::vector<std::vector<HostEntry>>> ReadFolderInParts(int directory,
+                                                                     std::size_t parts) {
+    struct stat status {};
+    if (parts < 2 || ::fstat(directory, &status) != 0 || !IsHashIndexedExt4(directory)) {
         return std::nullopt;
     }
     std::vector<Part> cut(parts);
+    for (Part& part : cut) {
+        part.entries.reserve(static_cast<std::size_t>(status.st_size / kBytesOfAnEntry) / parts);
+    }
     for (std::size_t index = 0; index < parts; ++index) {
         cut[index].from = (kMajorPositions * index / parts) << kMajorShift;
         if (index > 0) {
@@ -149,14 +157,10 @@ std::optional<std::vector<HostEntry>> ReadFolderInParts(int directory, std::size
             nextFirst = &entries.front();
         }
     }
-    std::vector<HostEntry> entries;
-    std::size_t total = 0;
-    for (const Part& part : cut) {
-        total += part.entries.size();
-    }
-    entries.reserve(total);
+    std::vector<std::vector<HostEntry>> entries;
+    entries.reserve(parts);
     for (Part& part : cut) {
-        std::move(part.entries.begin(), part.entries.end(), std::back_inserter(entries));
+        entries.push_back(std::move(part.entries));
     }
     return entries;
 }

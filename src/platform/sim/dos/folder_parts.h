@@ -28,14 +28,15 @@ namespace horvil::sim {
 // How many parts a folder of `bytes` is read in: one for each
 // kFolderPartBytes of it (1: a single read), kMostFolderParts at most.
 inline constexpr long long kFolderPartBytes = 64 * 1024;
-inline constexpr std::size_t kMostFolderParts = 4;
+inline constexpr std::size_t kMostFolderParts = 8;
 std::size_t FolderPartsFor(long long bytes);
 
 // The entries of the folder open as `directory` (every name but "." and
 // ".."), read in `parts` parts at once, one on this thread and the others
-// on threads of their own. None when the folder is not a hash-indexed ext4
-// folder, or its positions are not hashes as above, or a part cannot be
+// on threads of their own: the parts in order, each its entries in order. None when the folder is
+// not a hash-indexed ext4 folder, or its positions are not hashes as above, or a part cannot be
 // read: the caller then reads it once through.
-std::optional<std::vector<HostEntry>> ReadFolderInParts(int directory, std::size_t parts);
+std::optional<std::vector<std::vector<HostEntry>>> ReadFolderInParts(int directory,
+                                                                     std::size_t parts);
 
 }  // namespace horvil::sim

@@ -66,11 +66,16 @@ TEST_F(FolderPartsTest, PartsTogetherAreTheSingleReadInItsOrder) {
     ASSERT_EQ(once.size(), 3002u);
     for (const std::size_t parts : {2u, 3u, 4u, 7u, 64u, 5000u}) {
         SCOPED_TRACE("parts " + std::to_string(parts));
-        const std::optional<std::vector<HostEntry>> read = ReadFolderInParts(folder.get(), parts);
+        const auto read = ReadFolderInParts(folder.get(), parts);
         if (!read) {
             GTEST_SKIP() << "the test folder is not a hash-indexed ext4 folder";
         }
-        EXPECT_EQ(Shown(*read), once);
+        EXPECT_EQ(read->size(), parts);
+        std::vector<HostEntry> together;
+        for (const std::vector<HostEntry>& part : *read) {
+            together.insert(together.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(Shown(together), once);
     }
 }
 

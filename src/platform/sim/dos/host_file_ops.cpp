@@ -243,11 +243,13 @@ platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
                                            const std::function<void(HostEntry&&)>& each) {
     struct stat status {};
     if (::fstat(directory, &status) == 0) {
-        if (std::optional<std::vector<HostEntry>> read =
+        if (std::optional<std::vector<std::vector<HostEntry>>> read =
                 ReadFolderInParts(directory, FolderPartsFor(status.st_size))) {
-            for (HostEntry& entry : *read) {
-                if (names == EntryNames::all || platform::IsDosVisibleName(entry.name)) {
-                    each(std::move(entry));
+            for (std::vector<HostEntry>& part : *read) {
+                for (HostEntry& entry : part) {
+                    if (names == EntryNames::all || platform::IsDosVisibleName(entry.name)) {
+                        each(std::move(entry));
+                    }
                 }
             }
             return {};
