@@ -56,7 +56,9 @@ void ReadPart(int directory, Part& part) {
         part.failed = true;
         return;
     }
-    alignas(RawEntry) std::array<char, 32 * 1024> buffer{};
+    // A small buffer: the kernel hashes and sorts as many entries as a read
+    // takes, and a part's last read runs on into the next part's.
+    alignas(RawEntry) std::array<char, 8 * 1024> buffer{};
     // The position of the entry next read; unknown for the first, which
     // lies at `from` or after it.
     std::optional<std::uint64_t> position;
