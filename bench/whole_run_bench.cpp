@@ -8,11 +8,14 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -66,21 +69,84 @@ public:
 
     // A fresh copy of the new machine, on the disk: the run's own flushes
     // then write what the run changed, not the copy of a folder of
-    // thousands of reports made just before it.
-    fs::path FreshMachine() const {
+    // thousands of reports made just before it. The first is copied whole;
+    // each later one is the last brought back to the new machine: what the
+    // run added goes, and what it changed is copied again (copying a folder
+    // of thousands of reports before each run would take longer than the
+    // runs).
+    fs::path FreshMachine() {
         const fs::path machine = path_ / "run";
-        fs::remove_all(machine);
-        fs::copy(path_ / "made", machine, fs::copy_options::recursive);
+        if (copied_) {
+            Restore(path_ / "made", machine);
+        } else {
+            fs::remove_all(machine);
+            fs::copy(path_ / "made", machine, fs::copy_options::recursive);
+            copied_ = true;
+        }
         const int folder = ::open(machine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0 || ::syncfs(folder) != 0) {
             throw std::runtime_error("no fresh machine on the disk");
         }
         ::close(folder);
+        // A change from now on gives a file a change time after this (the
+        // kernel's clock for file times lags by a tick at most).
+        ::clock_gettime(CLOCK_REALTIME, &unchangedBefore_);
+        unchangedBefore_.tv_sec -= 1;
         return machine;
     }
 
 private:
+    // Whether the file `copy` may differ from `original`: one changed since
+    // the copy was last ready is compared with it (a file copied again
+    // would be changed again at the next look; one that is the same keeps
+    // its change time and is trusted from then on).
+    bool Differs(const fs::path& original, const fs::path& copy) const {
+        struct stat status {};
+        if (::lstat(copy.c_str(), &status) != 0) {
+            return true;
+        }
+        if (status.st_ctim.tv_sec < unchangedBefore_.tv_sec ||
+            (status.st_ctim.tv_sec == unchangedBefore_.tv_sec &&
+             status.st_ctim.tv_nsec < unchangedBefore_.tv_nsec)) {
+            return false;
+        }
+        struct stat kept {};
+        if (::lstat(original.c_str(), &kept) != 0 || kept.st_mode != status.st_mode ||
+            kept.st_size != status.st_size) {
+            return true;
+        }
+        const auto bytes = [](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        return bytes(original) != bytes(copy);
+    }
+
+    // Makes the folder `copy` hold again what the folder `original` holds.
+    void Restore(const fs::path& original, const fs::path& copy) const {
+        for (const fs::directory_entry& entry : fs::directory_iterator(copy)) {
+            const fs::path from = original / entry.path().filename();
+            const fs::file_status kept = fs::symlink_status(from);
+            if (!fs::exists(kept) || kept.type() != entry.symlink_status().type()) {
+                fs::remove_all(entry.path());
+            } else if (fs::is_directory(kept)) {
+                Restore(from, entry.path());
+            } else if (Differs(from, entry.path())) {
+                fs::remove(entry.path());
+                fs::copy(from, entry.path());
+            }
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(original)) {
+            const fs::path to = copy / entry.path().filename();
+            if (!fs::exists(fs::symlink_status(to))) {
+                fs::copy(entry.path(), to, fs::copy_options::recursive);
+            }
+        }
+    }
+
     fs::path path_;
+    bool copied_ = false;
+    timespec unchangedBefore_{};
 };
 
 // What one run covered.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "options/working_location.h"
-#include "platform/dos_path.h"
 #include "platform/result.h"
 #include "records/report.h"
 #include "records/results_database.h"
@@ -156,9 +155,22 @@ std::string StoredReportName(int number) {
 
 std::optional<int> StoredReportNumber(std::string_view name) {
     const std::size_t letters = kNamePrefix.size();
-    if (name.size() != letters + 3 + kNameSuffix.size() ||
-        !platform::SameDosName(name.substr(0, letters), kNamePrefix) ||
-        !platform::SameDosName(name.substr(letters + 3), kNameSuffix)) {
+    if (name.size() != letters + 3 + kNameSuffix.size()) {
+        return std::nullopt;
+    }
+    // Letters in upper case, everything else as it is: a folder of
+    // thousands of reports is looked through name by name.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    const auto same = [&](std::string_view text, std::string_view expected) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (upper(text[at]) != upper(expected[at])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!same(name.substr(0, letters), kNamePrefix) ||
+        !same(name.substr(letters + 3), kNameSuffix)) {
         return std::nullopt;
     }
     int number = 0;

@@ -69,6 +69,19 @@ std::size_t ExpectedEntries(const struct stat& status) {
         std::clamp(status.st_size / kBytesOfAnEntry, off_t{0}, kMostExpected));
 }
 
+// A hash of `name` as DOS compares names (FNV-1a of its letters in upper
+// case): names that are the same to DOS have the same key.
+std::uint32_t DosNameKey(std::string_view name) {
+    constexpr std::uint32_t kOffsetBasis = 2166136261U;
+    constexpr std::uint32_t kPrime = 16777619U;
+    std::uint32_t key = kOffsetBasis;
+    for (const char c : name) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        key = (key ^ static_cast<unsigned char>(upper)) * kPrime;
+    }
+    return key;
+}
+
 std::vector<std::string> NamesOf(const std::vector<HostEntry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
@@ -79,6 +92,36 @@ std::vector<std::string> NamesOf(const std::vector<HostEntry>& entries) {
 }
 
 }  // namespace
+
+void FolderListings::Listing::Add(HostEntry&& entry) {
+    keys.push_back(DosNameKey(entry.name));
+    entries.push_back(std::move(entry));
+}
+
+std::optional<HostEntry> FolderListings::Listing::Choose(std::string_view dosName) const {
+    const std::uint32_t key = DosNameKey(dosName);
+    std::vector<HostEntry> named;
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (keys[index] == key) {
+            named.push_back(entries[index]);
+        }
+    }
+    return ChooseEntry(named, dosName);
+}
+
+void FolderListings::Listing::RemoveNamed(const std::string& name) {
+    const std::uint32_t key = DosNameKey(name);
+    for (std::size_t index = keys.size(); index-- > 0;) {
+        if (keys[index] == key && entries[index].name == name) {
+            if (index + 1 < entries.size()) {
+                entries[index] = std::move(entries.back());
+                keys[index] = keys.back();
+            }
+            entries.pop_back();
+            keys.pop_back();
+        }
+    }
+}
 
 FolderListings::~FolderListings() {
     if (!watcher_.valid()) {
@@ -102,7 +145,7 @@ FileResult<std::optional<HostEntry>> FolderListings::Find(int folder, std::strin
     if (listing.value() == nullptr) {
         return FindEntry(folder, dosName);
     }
-    return ChooseEntry(listing.value()->entries, dosName);
+    return listing.value()->Choose(dosName);
 }
 
 FileResult<std::vector<std::string>> FolderListings::Names(int folder) {
@@ -173,6 +216,7 @@ FileResult<FolderListings::Listing*> FolderListings::Read(
     listing.modified = status.st_mtim;
     listing.settled = AtLeastAfter(now, status.st_ctim, kSettled);
     listing.entries.reserve(ExpectedEntries(status));
+    listing.keys.reserve(ExpectedEntries(status));
     // The watch comes first: a change while the folder is read is an event
     // too (one that the listing may show already, which changes nothing).
     listing.watch = Watch(folder, status);
@@ -184,16 +228,15 @@ FileResult<FolderListings::Listing*> FolderListings::Read(
         }
     }
     const platform::FileStatus read =
-        each == nullptr ? ForEachDirectoryEntry(folder, EntryNames::dosVisible,
-                                                [&](HostEntry&& entry) {
-                                                    listing.entries.push_back(std::move(entry));
-                                                })
-                        : ForEachDirectoryEntry(folder, EntryNames::all, [&](HostEntry&& entry) {
-                              (*each)(entry);
-                              if (platform::IsDosVisibleName(entry.name)) {
-                                  listing.entries.push_back(std::move(entry));
-                              }
-                          });
+        each == nullptr
+            ? ForEachDirectoryEntry(folder, EntryNames::dosVisible,
+                                    [&](HostEntry&& entry) { listing.Add(std::move(entry)); })
+            : ForEachDirectoryEntry(folder, EntryNames::all, [&](HostEntry&& entry) {
+                  (*each)(entry);
+                  if (platform::IsDosVisibleName(entry.name)) {
+                      listing.Add(std::move(entry));
+                  }
+              });
     if (!read) {
         if (listing.watch >= 0) {
             ::inotify_rm_watch(watcher_.get(), listing.watch);
@@ -282,13 +325,13 @@ void FolderListings::CatchUp() {
 }
 
 void FolderListings::LookAgain(Listing& listing, const std::string& name) {
-    std::erase_if(listing.entries, [&](const HostEntry& entry) { return entry.name == name; });
+    listing.RemoveNamed(name);
     struct stat status {};
     if (::fstatat(listing.folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         const EntryKind kind = S_ISREG(status.st_mode)   ? EntryKind::file
                                : S_ISDIR(status.st_mode) ? EntryKind::directory
                                                          : EntryKind::other;
-        listing.entries.push_back(HostEntry{name, kind});
+        listing.Add(HostEntry{name, kind});
     } else if (errno != ENOENT) {
         // The name cannot be told: the folder is read afresh when next needed.
         Drop(static_cast<std::size_t>(&listing - listings_.data()));

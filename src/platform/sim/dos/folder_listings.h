@@ -92,7 +92,16 @@ private:
         timespec changed{};
         timespec modified{};
         bool settled = false;            // read at least kSettled after `changed`
-        std::vector<HostEntry> entries;  // the names DOS can show
+        std::vector<HostEntry> entries;  // the names DOS can show, in no set order
+        // Of each entry, a hash of its name as DOS compares it (in upper
+        // case): a lookup compares the names of the few of its hash only.
+        std::vector<std::uint32_t> keys;
+
+        void Add(HostEntry&& entry);
+        // The entry `dosName` names, as ChooseEntry chooses it.
+        std::optional<HostEntry> Choose(std::string_view dosName) const;
+        // Removes the entries spelt exactly `name`.
+        void RemoveNamed(const std::string& name);
     };
 
     // The kept listing of `folder`, current, read afresh when it has to be;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/sim/dos/folder_parts.h"
 
 namespace horvil::sim {
 
@@ -217,11 +218,8 @@ OpenOutcome OpenByComponents(int root, const std::string& relative, int flags, m
     return OpenNoFollow(current(), name, flags, Creates(flags) ? mode : 0);
 }
 
-namespace {
-
-// What an entry is, never following a link.
-EntryKind KindOfEntry(int directory, const dirent& entry) {
-    switch (entry.d_type) {
+EntryKind KindOfDirectoryEntry(int directory, const char* name, unsigned char type) {
+    switch (type) {
         case DT_REG:
             return EntryKind::file;
         case DT_DIR:
@@ -232,7 +230,7 @@ EntryKind KindOfEntry(int directory, const dirent& entry) {
             return EntryKind::other;
     }
     struct stat status {};
-    if (::fstatat(directory, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return EntryKind::other;
     }
     if (S_ISREG(status.st_mode)) {
@@ -241,10 +239,22 @@ EntryKind KindOfEntry(int directory, const dirent& entry) {
     return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
 }
 
-}  // namespace
-
 platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
                                            const std::function<void(HostEntry&&)>& each) {
+    struct stat status {};
+    if (::fstat(directory, &status) == 0) {
+        if (std::optional<std::vector<std::vector<HostEntry>>> read =
+                ReadFolderInParts(directory, FolderPartsFor(status.st_size))) {
+            for (std::vector<HostEntry>& part : *read) {
+                for (HostEntry& entry : part) {
+                    if (names == EntryNames::all || platform::IsDosVisibleName(entry.name)) {
+                        each(std::move(entry));
+                    }
+                }
+            }
+            return {};
+        }
+    }
     const int listing = ::dup(directory);
     if (listing < 0) {
         return ErrorOfErrno(errno, false);
@@ -269,7 +279,8 @@ platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
                                      : !platform::IsDosVisibleName(name)) {
             continue;
         }
-        each(HostEntry{std::string(name), KindOfEntry(directory, *entry)});
+        each(HostEntry{std::string(name),
+                       KindOfDirectoryEntry(directory, entry->d_name, entry->d_type)});
     }
     ::closedir(dir);
     if (error != 0) {

@@ -128,9 +128,15 @@ enum class EntryNames : std::uint8_t {
     all,         // every name but "." and ".."
 };
 
+// What the entry `name` of `directory` is, by the type its folder read gave
+// (DT_REG, DT_DIR, ...; DT_UNKNOWN: its status is taken), never following a
+// link.
+EntryKind KindOfDirectoryEntry(int directory, const char* name, unsigned char type);
+
 // Hands `each` the entries of the directory open as `directory` (those whose
 // names DOS can show, or all), each with its kind, in the order the
-// directory gives them; the error of a read that broke off.
+// directory gives them; the error of a read that broke off. A big
+// hash-indexed folder is read in parts at once (folder_parts.h).
 platform::FileStatus ForEachDirectoryEntry(int directory, EntryNames names,
                                            const std::function<void(HostEntry&&)>& each);
 // The entries ForEachDirectoryEntry hands out, as one list.
