@@ -29,11 +29,7 @@ constexpr std::uint8_t kDosSetTime = 0x2D;
 // Calls the service with AH set, AL 0 and every other register 0 unless given.
 Registers CallService(platform::Pc& pc, std::uint8_t vector, std::uint8_t ah, std::uint16_t cx = 0,
                       std::uint16_t dx = 0) {
-    Registers in;
-    in.ax = MakeWord(ah, 0);
-    in.cx = cx;
-    in.dx = dx;
-    return pc.interrupts.Call(vector, in);
+    return pc.interrupts.Call(vector, platform::ServiceCallRegisters(MakeWord(ah, 0), cx, dx));
 }
 
 Registers CallBios(platform::Pc& pc, std::uint8_t ah, std::uint16_t cx = 0, std::uint16_t dx = 0) {
@@ -59,10 +55,14 @@ std::uint16_t PackBcd(int d1, int d2, int d3, int d4) {
     return static_cast<std::uint16_t>(d1 * 4096 + d2 * 256 + d3 * 16 + d4);
 }
 
-// A clock text built in place, a character at a time, by the rules of
-// ByteText and TwoDigitText.
+// Puts the characters of a clock text into it, a character at a time, by
+// the rules of ByteText and TwoDigitText. The text is the caller's result
+// itself, made in place and returned without a copy: a copy would read the
+// buffer whole right after its characters were written one by one, and wait
+// for them.
 class TextBuilder {
 public:
+    explicit TextBuilder(ClockText& text) : text_(text) {}
     void Put(char c) { text_.Put(c); }
     // As ByteText: hexadecimal without leading zeros, "0" in front below 10.
     void PutByte(std::uint8_t value) {
@@ -76,8 +76,10 @@ public:
     }
     // As TwoDigitText of a value that is not negative.
     void PutTwoDigits(unsigned value) {
-        if (value < 10) {
-            Put('0');
+        if (value < 100) {
+            Put(static_cast<char>('0' + value / 10));
+            Put(static_cast<char>('0' + value % 10));
+            return;
         }
         PutDecimal(value);
     }
@@ -92,10 +94,9 @@ public:
             Put(digits[--count]);
         }
     }
-    const ClockText& Text() const { return text_; }
 
 private:
-    ClockText text_;
+    ClockText& text_;
 };
 
 // Reads a register as ReadCmosRegister does, the value as it is.
@@ -112,45 +113,49 @@ std::uint8_t ReadCmosByte(platform::Pc& pc, int reg) {
 
 // "CCYY-MM-DD" and "hh:mm:ss" of BCD bytes, each by the ByteText rule.
 ClockText ByteDate(std::uint8_t cc, std::uint8_t yy, std::uint8_t mm, std::uint8_t dd) {
-    TextBuilder text;
+    ClockText made;
+    TextBuilder text(made);
     text.PutByte(cc);
     text.PutByte(yy);
     text.Put('-');
     text.PutByte(mm);
     text.Put('-');
     text.PutByte(dd);
-    return text.Text();
+    return made;
 }
 
 ClockText ByteTime(std::uint8_t hh, std::uint8_t mm, std::uint8_t ss) {
-    TextBuilder text;
+    ClockText made;
+    TextBuilder text(made);
     text.PutByte(hh);
     text.Put(':');
     text.PutByte(mm);
     text.Put(':');
     text.PutByte(ss);
-    return text.Text();
+    return made;
 }
 
 // A DOS date: the whole year, then month and day of two digits each.
 ClockText DecimalDate(unsigned year, unsigned month, unsigned day) {
-    TextBuilder text;
+    ClockText made;
+    TextBuilder text(made);
     text.PutDecimal(year);
     text.Put('-');
     text.PutTwoDigits(month);
     text.Put('-');
     text.PutTwoDigits(day);
-    return text.Text();
+    return made;
 }
 
 ClockText DecimalTime(unsigned hours, unsigned minutes, unsigned seconds) {
-    TextBuilder text;
+    ClockText made;
+    TextBuilder text(made);
     text.PutTwoDigits(hours);
     text.Put(':');
     text.PutTwoDigits(minutes);
     text.Put(':');
     text.PutTwoDigits(seconds);
-    return text.Text();
+    return made;
 }
 
 std::string AsString(const ClockText& text) {
@@ -172,7 +177,14 @@ std::uint64_t Pack(std::uint64_t high, std::uint64_t low, int lowBits) {
 }  // namespace
 
 std::string ReadCmosRegister(platform::Pc& pc, int reg) {
-    return ByteText(ReadCmosByte(pc, reg));
+    return AsString(ReadCmosRegisterText(pc, reg));
+}
+
+ClockText ReadCmosRegisterText(platform::Pc& pc, int reg) {
+    ClockText made;
+    TextBuilder text(made);
+    text.PutByte(ReadCmosByte(pc, reg));
+    return made;
 }
 
 std::uint64_t ReadClockLayer(platform::Pc& pc, ClockLayer layer) {
@@ -235,20 +247,24 @@ ClockText ClockLayerText(ClockLayer layer, std::uint64_t reading) {
     return {};
 }
 
+ClockText ReadClockLayerText(platform::Pc& pc, ClockLayer layer) {
+    return ClockLayerText(layer, ReadClockLayer(pc, layer));
+}
+
 std::string CmosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::cmosDate, ReadClockLayer(pc, ClockLayer::cmosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::cmosDate));
 }
 
 std::string CmosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::cmosTime, ReadClockLayer(pc, ClockLayer::cmosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::cmosTime));
 }
 
 std::string BiosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::biosDate, ReadClockLayer(pc, ClockLayer::biosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::biosDate));
 }
 
 std::string BiosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::biosTime, ReadClockLayer(pc, ClockLayer::biosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::biosTime));
 }
 
 void SetBiosDate(platform::Pc& pc, std::string_view dateText) {
@@ -271,11 +287,11 @@ void SetBiosTime(platform::Pc& pc, std::string_view timeText) {
 }
 
 std::string DosDateText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::dosDate, ReadClockLayer(pc, ClockLayer::dosDate)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::dosDate));
 }
 
 std::string DosTimeText(platform::Pc& pc) {
-    return AsString(ClockLayerText(ClockLayer::dosTime, ReadClockLayer(pc, ClockLayer::dosTime)));
+    return AsString(ReadClockLayerText(pc, ClockLayer::dosTime));
 }
 
 void SetDosDate(platform::Pc& pc, std::string_view dateText) {

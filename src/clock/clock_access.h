@@ -75,6 +75,12 @@ private:
     std::size_t size_ = 0;
 };
 ClockText ClockLayerText(ClockLayer layer, std::uint64_t reading);
+// The layer's text as its text function makes it (CmosTimeText for cmosTime
+// and so on), with the same calls, in a ClockText: what a wait loop compares
+// on every pass.
+ClockText ReadClockLayerText(platform::Pc& pc, ClockLayer layer);
+// ReadCmosRegister's text, with the same calls, in a ClockText.
+ClockText ReadCmosRegisterText(platform::Pc& pc, int reg);
 
 // Reads the chip's century, year, month, day, hours, minutes and seconds, in
 // that order, into the stamp (each register's text taken as a decimal number

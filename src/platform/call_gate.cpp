@@ -17,13 +17,6 @@ void TickDelivery::Unregister() {
     ScheduleNext();
 }
 
-std::optional<std::chrono::microseconds> TickDelivery::NextDue() const {
-    if (!handler_) {
-        return std::nullopt;
-    }
-    return start_ + std::chrono::seconds(delivered_ + 1);
-}
-
 void TickDelivery::ScheduleNext() {
     using std::chrono::microseconds;
     using std::chrono::seconds;

@@ -38,6 +38,29 @@ enum class CallKind : std::uint8_t {
 // independent of every clock of the machine.
 class RealTime {
 public:
+    // The price of each kind of call, in the order of CallKind.
+    using CallCosts = std::array<std::chrono::microseconds, 8>;
+
+    // A count that each call moves by its price (the sum stops at the ends
+    // of the count's range); empty for a time that is not such a count.
+    struct CallCounter {
+        std::chrono::microseconds* count = nullptr;
+        CallCosts costs{};
+
+        // Moves the count by the price of `kind` and gives its new value.
+        std::chrono::microseconds Move(CallKind kind) const {
+            const std::chrono::microseconds cost = costs[static_cast<std::size_t>(kind)];
+            std::chrono::microseconds::rep sum = 0;
+            if (__builtin_add_overflow(count->count(), cost.count(), &sum)) {
+                *count = cost.count() > 0 ? std::chrono::microseconds::max()
+                                          : std::chrono::microseconds::min();
+            } else {
+                *count = std::chrono::microseconds(sum);
+            }
+            return *count;
+        }
+    };
+
     virtual ~RealTime() = default;
     // Microseconds of real time since the program start.
     virtual std::chrono::microseconds Elapsed() const = 0;
@@ -46,43 +69,32 @@ public:
     // Spend, then Elapsed: what the gate does for every call. A time that is
     // a plain count moved by each call's cost does it here, inline.
     std::chrono::microseconds SpendThenElapsed(CallKind kind) {
-        if (count_ != nullptr) {
-            *count_ = CountedSum(*count_, (*costs_)[static_cast<std::size_t>(kind)]);
-            return *count_ - origin_;
+        if (counter_.count != nullptr) {
+            return counter_.Move(kind) - origin_;
         }
         Spend(kind);
         return Elapsed();
     }
 
-    // The price of each kind of call, in the order of CallKind.
-    using CallCosts = std::array<std::chrono::microseconds, 8>;
+    // The count of a time that is one, and the program start's moment on it.
+    const CallCounter& Counter() const { return counter_; }
+    std::chrono::microseconds Origin() const { return origin_; }
 
 protected:
     // From now on the time is `*count` less `origin`, and each call moves the
-    // count by its price in `costs` (the sum stops at the count's largest
-    // value); `count` and `costs` outlive this time.
-    void CountCalls(std::chrono::microseconds* count, const CallCosts* costs,
+    // count by its price in `costs`; `count` outlives this time. (Made when
+    // the time is made: a gate takes the counter once, when it is made over
+    // the time.)
+    void CountCalls(std::chrono::microseconds* count, const CallCosts& costs,
                     std::chrono::microseconds origin) {
-        count_ = count;
-        costs_ = costs;
+        counter_ = CallCounter{.count = count, .costs = costs};
         origin_ = origin;
     }
     // The program start's moment on the count, when it moves.
     void SetOrigin(std::chrono::microseconds origin) { origin_ = origin; }
 
 private:
-    static std::chrono::microseconds CountedSum(std::chrono::microseconds count,
-                                                std::chrono::microseconds cost) {
-        std::chrono::microseconds::rep sum = 0;
-        if (__builtin_add_overflow(count.count(), cost.count(), &sum)) {
-            return cost.count() > 0 ? std::chrono::microseconds::max()
-                                    : std::chrono::microseconds::min();
-        }
-        return std::chrono::microseconds(sum);
-    }
-
-    std::chrono::microseconds* count_ = nullptr;
-    const CallCosts* costs_ = nullptr;
+    CallCounter counter_;
     std::chrono::microseconds origin_{0};
 };
 
@@ -107,8 +119,13 @@ public:
         DeliverSeconds(now);
     }
     // When the next tick not yet delivered falls due; nothing without a
-    // handler.
-    std::optional<std::chrono::microseconds> NextDue() const;
+    // handler. (Inline: a keyboard asks at every poll.)
+    std::optional<std::chrono::microseconds> NextDue() const {
+        if (!handler_) {
+            return std::nullopt;
+        }
+        return start_ + std::chrono::seconds(delivered_ + 1);
+    }
 
 private:
     // The calls due by `now`, made one after another.
@@ -127,11 +144,18 @@ private:
 // The gate itself: one per program start, shared by all its services.
 class CallGate {
 public:
-    CallGate(RealTime& realTime, TickDelivery& ticks) : realTime_(realTime), ticks_(ticks) {}
+    CallGate(RealTime& realTime, TickDelivery& ticks)
+        : realTime_(realTime), ticks_(ticks), counter_(realTime.Counter()) {}
     void Enter(CallKind kind) {
         if (kind == CallKind::portAccess || kind == CallKind::interrupt ||
             kind == CallKind::memoryAccess) {
             ++machineCalls_;
+        }
+        // A counted time moves here, by the gate's own copy of its counter:
+        // the call follows one pointer less.
+        if (counter_.count != nullptr) {
+            ticks_.DeliverDue(counter_.Move(kind) - realTime_.Origin());
+            return;
         }
         ticks_.DeliverDue(realTime_.SpendThenElapsed(kind));
     }
@@ -143,6 +167,7 @@ public:
 private:
     RealTime& realTime_;
     TickDelivery& ticks_;
+    const RealTime::CallCounter counter_;
     std::uint64_t machineCalls_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // clock) and INT 21h (DOS).
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/call_gate.h"
@@ -11,6 +14,19 @@ namespace horvil::platform {
 
 inline constexpr std::uint8_t kBiosClockInterrupt = 0x1A;
 inline constexpr std::uint8_t kDosInterrupt = 0x21;
+
+// The registers of a service call: AX, CX and DX as given, every other one
+// 0. The record is made whole, a machine word at a time, so that a service
+// that copies it whole reads it at once (a record written a field at a time
+// makes that copy wait until each field has reached memory).
+inline Registers ServiceCallRegisters(std::uint16_t ax, std::uint16_t cx, std::uint16_t dx) {
+    static_assert(std::endian::native == std::endian::little && sizeof(Registers) == 16 &&
+                      offsetof(Registers, cx) == 4 && offsetof(Registers, dx) == 6,
+                  "AX, BX, CX and DX make the first word");
+    const std::uint64_t first =
+        std::uint64_t{ax} | std::uint64_t{cx} << 32 | std::uint64_t{dx} << 48;
+    return std::bit_cast<Registers>(std::array<std::uint64_t, 2>{first, 0});
+}
 
 class Interrupts {
 public:

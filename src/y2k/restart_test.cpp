@@ -25,7 +25,7 @@ constexpr std::string_view kRolloverDate = "1999-12-31";
 constexpr int kSecondsPastMidnight = 5;
 
 bool NearMidnight(platform::Pc& pc) {
-    return CmosTimeText(pc).rfind("23:5", 0) == 0;
+    return ReadClockLayerText(pc, ClockLayer::cmosTime).view().starts_with("23:5");
 }
 
 // One turn of a wait loop: the clocks shown, the keyboard read without
@@ -57,14 +57,14 @@ void WaitForTheRollover(Run& run) {
         if (EscapePressed(run)) {
             return;
         }
-    } while (ReadCmosRegister(pc, cmos::minutes) != "00");
+    } while (ReadCmosRegisterText(pc, cmos::minutes).view() != "00");
 
     AnnounceStep(run, step::progress, "Waiting for five more seconds.");
     do {
         if (EscapePressed(run)) {
             return;
         }
-    } while (DecimalValue(ReadCmosRegister(pc, cmos::seconds)) <= kSecondsPastMidnight);
+    } while (DecimalValue(ReadCmosRegisterText(pc, cmos::seconds).view()) <= kSecondsPastMidnight);
 }
 
 }  // namespace

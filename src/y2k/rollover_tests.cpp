@@ -62,9 +62,10 @@ bool WaitForMidnight(Run& run) {
         if (ShowClocksAndTakeEscape(run)) {
             return false;
         }
-        const std::string minutes = ReadCmosRegister(run.pc, cmos::minutes);
-        const std::string dosTime = DosTimeText(run.pc);
-        if (minutes == "00" && Middle(dosTime, 4, 2) == "00") {
+        // Both texts read on every pass, in buffers of their own.
+        const ClockText minutes = ReadCmosRegisterText(run.pc, cmos::minutes);
+        const ClockText dosTime = ReadClockLayerText(run.pc, ClockLayer::dosTime);
+        if (minutes.view() == "00" && Middle(dosTime.view(), 4, 2) == "00") {
             return true;
         }
     }
@@ -77,8 +78,9 @@ bool WaitPastMidnight(Run& run) {
         if (ShowClocksAndTakeEscape(run)) {
             return false;
         }
-        const int chipSeconds = DecimalValue(ReadCmosRegister(run.pc, cmos::seconds));
-        const int dosSeconds = DecimalValue(Middle(DosTimeText(run.pc), 7, 2));
+        const int chipSeconds = DecimalValue(ReadCmosRegisterText(run.pc, cmos::seconds).view());
+        const int dosSeconds =
+            DecimalValue(Middle(ReadClockLayerText(run.pc, ClockLayer::dosTime).view(), 7, 2));
         if (chipSeconds > kSecondsPastMidnight && dosSeconds > kSecondsPastMidnight) {
             return true;
         }

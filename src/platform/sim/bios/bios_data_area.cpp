@@ -39,6 +39,9 @@ MachineTime SpanOfTicks(std::int64_t ticks) {
 }
 
 MachineTime BiosDataArea::NextTickAfter(MachineTime now) const {
+    if (now >= span_.from && now < span_.until) {
+        return span_.until;
+    }
     // 65536 seconds hold 1193182 ticks exactly: the ticks within the last
     // such cycle since the anchor stand for all of them.
     constexpr MachineTime kCycle = std::chrono::seconds(kTimerPeriodsPerTick);
@@ -49,12 +52,21 @@ MachineTime BiosDataArea::NextTickAfter(MachineTime now) const {
     return SaturatingAdd(SaturatingAdd(state_.tickAnchor, cycles), next);
 }
 
+std::int64_t BiosDataArea::ReckonTicks(MachineTime now) const {
+    const std::int64_t ticks = TicksIn(SaturatingSubtract(now, state_.tickAnchor));
+    // Up to the next tick the count holds still; a next tick that the ends
+    // of the time range put at or before `now` gives no span.
+    const MachineTime next = NextTickAfter(now);
+    span_ = next > now ? TickSpan{.from = now, .until = next, .ticks = ticks} : TickSpan{};
+    return ticks;
+}
+
 // The timer interrupt counts a midnight when a tick takes the count to a
 // day: a count written at or past a day (as by a BIOS that writes the high
 // word of a new count before its low word, with interrupts off) is plain
 // memory until the next tick, which takes it back to 0.
 void BiosDataArea::AdvanceTo(MachineTime now) {
-    const std::int64_t ticked = TicksIn(SaturatingSubtract(now, state_.tickAnchor));
+    const std::int64_t ticked = TicksSinceAnchor(now);
     if (ticked == 0) {
         return;
     }
@@ -81,7 +93,7 @@ std::int64_t BiosDataArea::Ticks(MachineTime now) const {
     // `tickBase` is at most a 32-bit count (what AnchorTicks sets and the
     // machine file admits) and the ticks of any span below 2^48: the sum
     // stays in range.
-    return state_.tickBase + TicksIn(SaturatingSubtract(now, state_.tickAnchor));
+    return state_.tickBase + TicksSinceAnchor(now);
 }
 
 void BiosDataArea::SetTickCount(std::uint32_t count, MachineTime now) {
@@ -92,6 +104,7 @@ void BiosDataArea::SetTickCount(std::uint32_t count, MachineTime now) {
 void BiosDataArea::AnchorTicks(std::uint32_t count, MachineTime at) {
     state_.tickBase = count;
     state_.tickAnchor = at;
+    span_ = TickSpan{};
 }
 
 std::uint8_t BiosDataArea::MidnightCount(MachineTime now) {
@@ -131,6 +144,7 @@ void BiosDataArea::WriteByte(std::uint16_t offset, std::uint8_t value, MachineTi
 
 void BiosDataArea::Clear(MachineTime now) {
     state_ = BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = now};
+    span_ = TickSpan{};
 }
 
 }  // namespace horvil::sim

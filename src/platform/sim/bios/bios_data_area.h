@@ -8,6 +8,10 @@
 // stays as written until the next tick takes it to 0 (a midnight), as the
 // timer interrupt does with the count in RAM. Every other byte is plain
 // memory.
+//
+// The ticks since the anchor are reckoned once per tick: between two ticks
+// every read of the count, of the midnight count and of the next tick's
+// moment takes them from a span it keeps, with two compares.
 #pragma once
 
 #include <array>
@@ -83,8 +87,27 @@ public:
 private:
     // tickBase plus the ticks since the anchor, midnights not yet taken off.
     std::int64_t Ticks(MachineTime now) const;
+    // TicksIn(now - tickAnchor), from the kept span while `now` lies in it.
+    std::int64_t TicksSinceAnchor(MachineTime now) const {
+        if (now >= span_.from && now < span_.until) {
+            return span_.ticks;
+        }
+        return ReckonTicks(now);
+    }
+    // TicksSinceAnchor reckoned, and the span it holds for kept.
+    std::int64_t ReckonTicks(MachineTime now) const;
+
+    // The machine times between two ticks, [from, until), over which the
+    // ticks since the anchor are `ticks`; empty until the first reckoning,
+    // and again whenever the anchor moves.
+    struct TickSpan {
+        MachineTime from{0};
+        MachineTime until{0};
+        std::int64_t ticks = 0;
+    };
 
     BiosDataState state_;
+    mutable TickSpan span_;
 };
 
 }  // namespace horvil::sim

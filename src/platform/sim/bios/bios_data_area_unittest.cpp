@@ -139,5 +139,36 @@ TEST(BiosDataArea, ASavedAreaResumesItsTickCount) {
     EXPECT_EQ(resumed.CenturyCopy(), 0x19);
 }
 
+// An area that lives through many reads takes the ticks from the span it
+// keeps between two ticks; an area made anew from the same state before each
+// read reckons them. Both read the same count, midnight count and next tick
+// at every step: across tick edges, a midnight, and a count set or written a
+// byte at a time between two ticks.
+TEST(BiosDataArea, ReadsBetweenTwoTicksGiveWhatAFullReckoningGives) {
+    BiosDataArea lived(BiosDataState{.bytes = {}, .tickBase = 0, .tickAnchor = kStart});
+    lived.SetTickCount(kBiosTicksPerDay - 40, kStart);
+    MachineTime now = kStart;
+    for (int step = 0; step < 40'000; ++step) {
+        // Steps of 0 to 211 us: every tick edge is passed closely.
+        now += microseconds(step * 7919 % 212);
+        if (step == 30'000) {
+            lived.SetTickCount(0x00001234, now);
+        }
+        if (step == 35'000) {
+            lived.WriteByte(kTickCountOffset + 1, 0x56, now);
+        }
+        BiosDataArea reckoned(lived.State());
+        const MachineTime next = lived.NextTickAfter(now);
+        ASSERT_EQ(next, reckoned.NextTickAfter(now)) << step;
+        ASSERT_EQ(lived.TickCount(now), reckoned.TickCount(now)) << step;
+        ASSERT_EQ(lived.MidnightCount(now), reckoned.MidnightCount(now)) << step;
+        ASSERT_EQ(lived.ReadByte(kTickCountOffset, now), reckoned.ReadByte(kTickCountOffset, now))
+            << step;
+        ASSERT_EQ(lived.State(), reckoned.State()) << step;
+    }
+    EXPECT_EQ(lived.MidnightCount(now), 1) << "the steps crossed one midnight";
+    EXPECT_GT(lived.TickCount(now), 0x5600U) << "the byte written holds";
+}
+
 }  // namespace
 }  // namespace horvil::sim

@@ -223,23 +223,49 @@ RtcChip::RtcChip(CenturyAt99To00 centuryAt99To00, const RtcChipState& state)
     state_.selectedIndex &= kLastRegister;
 }
 
-bool RtcChip::Running() const {
-    return (state_.registers[kStatusA] & kDividerMask) == kDividerRunning;
-}
-
-void RtcChip::AdvanceTo(MachineTime now) {
+void RtcChip::CatchUp(MachineTime now) {
     RaisePeriodicFlag(now);
     const MachineTime sinceUpdate = SaturatingSubtract(now, state_.lastUpdate);
-    if (sinceUpdate < kRtcUpdateInterval || !Running()) {
-        return;
+    if (sinceUpdate >= kRtcUpdateInterval && Running()) {
+        const std::int64_t updates = sinceUpdate / kRtcUpdateInterval;
+        state_.lastUpdate += updates * kRtcUpdateInterval;
+        if ((state_.registers[kStatusB] & kSetBit) == 0) {
+            Update(updates);
+            state_.registers[kStatusC] |= kUpdateEndedFlag;
+        }
     }
-    const std::int64_t updates = sinceUpdate / kRtcUpdateInterval;
-    state_.lastUpdate += updates * kRtcUpdateInterval;
-    if ((state_.registers[kStatusB] & kSetBit) != 0) {
-        return;
+    quietUntil_ = QuietEnd();
+}
+
+MachineTime RtcChip::QuietEnd() const {
+    if (!Running()) {
+        // No update, no bit 7 and no periodic edge while the divider stands.
+        return MachineTime::max();
     }
-    Update(updates);
-    state_.registers[kStatusC] |= kUpdateEndedFlag;
+    // The update-in-progress bit rises this long before the next update (it
+    // may have risen already: then there is no quiet time until the update).
+    MachineTime end = SaturatingSubtract(NextUpdate(), kRtcUpdateInProgressTime);
+    const int cycles = PeriodicCycles(state_.registers[kStatusA] & kRateMask);
+    if ((state_.registers[kStatusC] & kPeriodicFlag) != 0 || cycles == 0) {
+        return end;  // a raised flag stays up until register C is read
+    }
+    // The next edge after the moment the flag was looked for last, counted
+    // as RaisePeriodicFlag counts them: from the last update before it.
+    const MachineTime since = state_.periodicCheckedAt;
+    const MachineTime fromUpdate = SaturatingSubtract(since, state_.lastUpdate);
+    if (fromUpdate < -kRtcUpdateInterval || fromUpdate > kRtcUpdateInterval) {
+        return MachineTime::min();  // not a phase the chip runs into by itself
+    }
+    const MachineTime anchor =
+        state_.lastUpdate +
+        FloorDivide(fromUpdate.count(), kRtcUpdateInterval.count()) * kRtcUpdateInterval;
+    const std::int64_t edge =
+        FloorDivide((since - anchor).count() * kTimeBaseHertz, kMicrosecondsPerSecond) / cycles;
+    const std::int64_t nextCycle = (edge + 1) * cycles;
+    const MachineTime nextEdge =
+        anchor +
+        MachineTime((nextCycle * kMicrosecondsPerSecond + kTimeBaseHertz - 1) / kTimeBaseHertz);
+    return std::min(end, nextEdge);
 }
 
 void RtcChip::Update(std::int64_t updates) {
@@ -344,18 +370,12 @@ MachineTime RtcChip::NextChangeAfter(MachineTime now) const {
     return rise > now ? rise : update;
 }
 
-bool RtcChip::UpdateInProgress(MachineTime now) {
-    AdvanceTo(now);
-    return UpdateUnderway(now);
-}
-
 bool RtcChip::UpdateUnderway(MachineTime now) const {
     return Running() && (state_.registers[kStatusB] & kSetBit) == 0 &&
            now >= NextUpdate() - kRtcUpdateInProgressTime;
 }
 
-std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
-    index &= kLastRegister;
+std::uint8_t RtcChip::ReadAdvancing(std::uint8_t index, MachineTime now) {
     AdvanceTo(now);
     auto& r = state_.registers;
     switch (index) {
@@ -365,6 +385,8 @@ std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
         case kStatusC: {
             const std::uint8_t flags = r[kStatusC];
             r[kStatusC] = 0;
+            // A periodic flag taken down can rise at the next edge.
+            quietUntil_ = MachineTime::min();
             // Each flag sits at the place of its enable bit in register B.
             const std::uint8_t enabled =
                 r[kStatusB] & flags &
@@ -379,6 +401,8 @@ std::uint8_t RtcChip::Read(std::uint8_t index, MachineTime now) {
 void RtcChip::Write(std::uint8_t index, std::uint8_t value, MachineTime now) {
     index &= kLastRegister;
     AdvanceTo(now);
+    // Whatever was written, the next access reckons the quiet time anew.
+    quietUntil_ = MachineTime::min();
     auto& r = state_.registers;
     switch (index) {
         case kStatusA: {

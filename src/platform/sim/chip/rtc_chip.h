@@ -17,6 +17,12 @@
 // on, and no flag of an update is raised). The daylight-saving bit is kept but
 // the chip makes no daylight-saving change.
 //
+// Between two moments at which anything in it can change by time alone (the
+// rise of the update-in-progress bit, the update, an edge of the periodic
+// flag while it is down), the chip answers an access with one compare of
+// the machine time: the bytes it gives and the state it keeps are those of
+// the full reckoning, which the first access past such a moment makes.
+//
 // Register C holds the flags: update-ended (UF) after every update; alarm (AF)
 // after an update that leaves seconds, minutes and hours equal to their alarm
 // registers 01h, 03h and 05h (an alarm byte from C0h up matches anything);
@@ -86,9 +92,24 @@ public:
     RtcChip(CenturyAt99To00 centuryAt99To00, const RtcChipState& state);
 
     // Makes the updates due by `now` (machine time never goes back).
-    void AdvanceTo(MachineTime now);
+    void AdvanceTo(MachineTime now) {
+        if (now < quietUntil_) {
+            NotePeriodicCheck(now);
+            return;
+        }
+        CatchUp(now);
+    }
     // A register's byte at `now`; reading register C clears its flags.
-    std::uint8_t Read(std::uint8_t index, MachineTime now);
+    std::uint8_t Read(std::uint8_t index, MachineTime now) {
+        index &= kLastRegister;
+        // Before the quiet time ends no update is near: bit 7 of register A
+        // reads low, which is how the register is kept.
+        if (now < quietUntil_ && index != kStatusC) {
+            NotePeriodicCheck(now);
+            return state_.registers[index];
+        }
+        return ReadAdvancing(index, now);
+    }
     // Writes a register at `now`; C and D are read-only, bit 7 of A too.
     void Write(std::uint8_t index, std::uint8_t value, MachineTime now);
 
@@ -97,9 +118,13 @@ public:
     std::uint8_t Selected() const { return state_.selectedIndex; }
 
     // Whether the divider runs (register A's divider bits 010).
-    bool Running() const;
+    bool Running() const { return (state_.registers[kStatusA] & kDividerMask) == kDividerRunning; }
     // Whether bit 7 of register A reads high at `now`.
-    bool UpdateInProgress(MachineTime now);
+    bool UpdateInProgress(MachineTime now) {
+        AdvanceTo(now);
+        // (Within the quiet time the bit reads low.)
+        return now >= quietUntil_ && UpdateUnderway(now);
+    }
     // Machine time of the next update.
     MachineTime NextUpdate() const { return SaturatingAdd(state_.lastUpdate, kRtcUpdateInterval); }
     // The first machine time after `now` at which what a program reads of the
@@ -111,6 +136,20 @@ public:
     CenturyAt99To00 centuryAt99To00() const { return centuryAt99To00_; }
 
 private:
+    // AdvanceTo's full reckoning, which also sets the quiet time anew.
+    void CatchUp(MachineTime now);
+    // Read past the quiet time, or of register C: AdvanceTo, then the byte.
+    std::uint8_t ReadAdvancing(std::uint8_t index, MachineTime now);
+    // The first machine time after the last reckoning at which time alone
+    // can change what the chip holds or shows; MachineTime::min() when it
+    // cannot be told.
+    MachineTime QuietEnd() const;
+    // The periodic flag is known to have had no edge up to `now`.
+    void NotePeriodicCheck(MachineTime now) {
+        if (now > state_.periodicCheckedAt) {
+            state_.periodicCheckedAt = now;
+        }
+    }
     void CountSeconds(std::int64_t seconds);
     // Makes `updates` updates, raising the alarm flag at each that matches.
     void Update(std::int64_t updates);
@@ -121,6 +160,9 @@ private:
 
     CenturyAt99To00 centuryAt99To00_;
     RtcChipState state_;
+    // Before this machine time an access changes nothing but the moment up
+    // to which the periodic flag was looked for (see QuietEnd).
+    MachineTime quietUntil_ = MachineTime::min();
 };
 
 // The clock registers at `now`.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/call_gate.h"
 #include "platform/sim/chip/cmos_ports.h"
 
@@ -364,6 +367,56 @@ TEST(ChipLongSpans, OutOfRangeFieldsGiveTheSameCountInOneStepOrManySmallOnes) {
     oneStep.AdvanceTo(end);
     EXPECT_EQ(Describe(ReadChipClock(oneStep, end)), Describe(ReadChipClock(stepped, end)));
     EXPECT_EQ(oneStep.State(), stepped.State());
+}
+
+// A chip that lives through many accesses answers most of them from its
+// quiet time; a chip made anew from the same state before each access
+// reckons every one in full. Both give the same bytes and keep the same
+// state at every access: around the update-in-progress window, the updates,
+// the periodic edges of each rate, a flag taken down by a read of register C,
+// a divider stopped and started, and the SET bit.
+TEST(ChipQuietTime, AnswersAsAChipThatReckonsEveryAccessInFull) {
+    // A program's reads between the writes that change how the chip runs.
+    const std::vector<std::uint8_t> reads = {kStatusA,         kSecondsRegister, kStatusA,
+                                             kMinutesRegister, kStatusC,         kStatusA,
+                                             kCenturyRegister, kStatusB,         kHoursRegister};
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> writes = {
+        {kStatusA, 0x26},  // 1024 Hz
+        {kStatusA, 0x2F},  // 2 Hz
+        {kStatusA, 0x23},  // 8192 Hz
+        {kStatusA, 0x20},  // no periodic rate
+        {kStatusA, 0x66},  // divider held in reset
+        {kStatusA, 0x26},  // restarted
+        {kStatusB, kSetBit | kTwentyFourHourBit},
+        {kStatusB, kTwentyFourHourBit},
+        {kSecondsRegister, 0x58},
+    };
+    RtcChip lived = ChipShowing({0x19, 0x99, 0x12, 0x31, 0x23, 0x59, 0x57, 6});
+    MachineTime now = kStart;
+    std::uint32_t seed = 12345;
+    const auto step = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        // Mostly port-sized steps, now and then a jump of up to 0.3 s.
+        const std::uint32_t draw = seed >> 8;
+        return microseconds(draw % 16 == 0 ? draw % 300'000 : draw % 40);
+    };
+    for (const auto& [written, value] : writes) {
+        for (int access = 0; access < 60'000; ++access) {
+            now += step();
+            RtcChip reckoned(lived.centuryAt99To00(), lived.State());
+            const std::uint8_t index = reads[static_cast<std::size_t>(access) % reads.size()];
+            const std::uint8_t seen = lived.Read(index, now);
+            ASSERT_EQ(seen, reckoned.Read(index, now))
+                << "register " << int{index} << " at " << now.count() << " us";
+            ASSERT_EQ(lived.State(), reckoned.State()) << "at " << now.count() << " us";
+        }
+        now += step();
+        RtcChip reckoned(lived.centuryAt99To00(), lived.State());
+        lived.Write(written, value, now);
+        reckoned.Write(written, value, now);
+        ASSERT_EQ(lived.State(), reckoned.State()) << "after a write at " << now.count() << " us";
+    }
+    EXPECT_GT(now - kStart, seconds(60)) << "the accesses cover many updates";
 }
 
 }  // namespace

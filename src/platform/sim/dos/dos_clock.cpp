@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/interrupts.h"
 #include "platform/sim/chip/rtc_registers.h"
 
 namespace horvil::sim {
@@ -102,7 +103,11 @@ std::uint16_t DosClock::ReadDayCount() {
 }
 
 DosTime DosClock::ReadTime() {
-    return TimeOfTicks(TakeTicks());
+    const std::uint32_t ticks = TakeTicks();
+    if (!lastTime_.made || lastTime_.ticks != ticks) {
+        lastTime_ = TimeOfCount{.made = true, .ticks = ticks, .time = TimeOfTicks(ticks)};
+    }
+    return lastTime_.time;
 }
 
 bool DosClock::SetDate(const DosDate& date) {
@@ -153,11 +158,7 @@ void DosClock::WriteRtcDate() {
 }
 
 Registers DosClock::CallBios(std::uint8_t function, std::uint16_t cx, std::uint16_t dx) {
-    Registers in;
-    in.ax = MakeWord(function, 0);
-    in.cx = cx;
-    in.dx = dx;
-    return bios_(in);
+    return bios_(platform::ServiceCallRegisters(MakeWord(function, 0), cx, dx));
 }
 
 }  // namespace horvil::sim

@@ -98,6 +98,13 @@ private:
     BiosClockCall bios_;
     DosClockSettings settings_;
     DosClockState state_;
+    // The time of day of the tick count read last: a count reads as the same
+    // time until the next tick, some 55 ms and many calls later.
+    struct TimeOfCount {
+        bool made = false;
+        std::uint32_t ticks = 0;
+        DosTime time;
+    } lastTime_;
 };
 
 }  // namespace horvil::sim

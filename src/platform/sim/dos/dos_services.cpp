@@ -39,10 +39,16 @@ Registers DosServices::Call(const Registers& in) {
             break;
         case kDosGetDate: {
             const std::uint16_t dayCount = clock_.ReadDayCount();
-            const DosDate date = DateOfDayCount(dayCount);
+            if (!lastDate_.made || lastDate_.dayCount != dayCount) {
+                lastDate_ = DateOfCount{.made = true,
+                                        .dayCount = dayCount,
+                                        .date = DateOfDayCount(dayCount),
+                                        .weekday = WeekdayOfDayCount(dayCount)};
+            }
+            const DosDate& date = lastDate_.date;
             out.cx = date.year;
             out.dx = MakeWord(date.month, date.day);
-            SetLowByte(out.ax, WeekdayOfDayCount(dayCount));
+            SetLowByte(out.ax, lastDate_.weekday);
             break;
         }
         case kDosSetDate: {

@@ -52,6 +52,14 @@ private:
     DosClock& clock_;
     CurrentDriveQuery currentDrive_;
     DosVersion version_;
+    // The date and weekday of the day count read last: the count moves once
+    // a day, the date is asked for many times a second.
+    struct DateOfCount {
+        bool made = false;
+        std::uint16_t dayCount = 0;
+        DosDate date;
+        std::uint8_t weekday = 0;
+    } lastDate_;
 };
 
 }  // namespace horvil::sim

@@ -157,7 +157,7 @@ public:
     explicit ProgramTime(MachineClock& clock) : clock_(&clock), start_(clock.Now()) {
         // On virtual time the gate moves the clock's count itself.
         if (MachineTime* count = clock.CallCount()) {
-            CountCalls(count, &detail::kCallCosts, start_);
+            CountCalls(count, detail::kCallCosts, start_);
         }
     }
     std::chrono::microseconds Elapsed() const override { return clock_->Now() - start_; }
