@@ -35,7 +35,13 @@ std::uint8_t CmosPorts::InAtClock(std::uint16_t port) {
 void CmosPorts::DoOut(std::uint16_t port, std::uint8_t value) {
     if (port == platform::kCmosIndexPort) {
         chip_.Select(value);
-    } else if (port == platform::kCmosDataPort) {
+        return;
+    }
+    OutAtClock(port, value);
+}
+
+void CmosPorts::OutAtClock(std::uint16_t port, std::uint8_t value) {
+    if (port == platform::kCmosDataPort) {
         chip_.Write(chip_.Selected(), value, Now());
     } else if (IsTimerPort(port)) {
         timer_.Out(port, value, Now());

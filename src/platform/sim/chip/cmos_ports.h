@@ -38,8 +38,12 @@ protected:
                              std::uint16_t inPort) override;
 
 private:
-    // DoIn of every access but a read of 71h on virtual time.
-    std::uint8_t InAtClock(std::uint16_t port);
+    // DoIn of every access but a read of 71h on virtual time. (Out of line,
+    // so that the read of 71h sets up no frame of its own.)
+    [[gnu::noinline]] std::uint8_t InAtClock(std::uint16_t port);
+    // DoOut of every access but a select at 70h, out of line for the same
+    // reason.
+    [[gnu::noinline]] void OutAtClock(std::uint16_t port, std::uint8_t value);
     // The machine time of an access: on virtual time the count, read in
     // place.
     MachineTime Now() const { return countedNow_ != nullptr ? *countedNow_ : clock_.Now(); }
