@@ -104,11 +104,11 @@ std::uint8_t ReadCmosByte(platform::Pc& pc, int reg) {
     // No limit on the wait: the chip always leaves its update.
     std::uint8_t status = 0;
     do {
-        pc.ports.Out(platform::kCmosIndexPort, cmos::statusA);
-        status = pc.ports.In(platform::kCmosDataPort);
+        status =
+            pc.ports.OutThenIn(platform::kCmosIndexPort, cmos::statusA, platform::kCmosDataPort);
     } while ((status & cmos::updateInProgress) != 0);
-    pc.ports.Out(platform::kCmosIndexPort, static_cast<std::uint8_t>(reg));
-    return pc.ports.In(platform::kCmosDataPort);
+    return pc.ports.OutThenIn(platform::kCmosIndexPort, static_cast<std::uint8_t>(reg),
+                              platform::kCmosDataPort);
 }
 
 // "CCYY-MM-DD" and "hh:mm:ss" of BCD bytes, each by the ByteText rule.

@@ -108,7 +108,12 @@ public:
     // A break is taken as the header says.
     std::optional<KeyPress> Poll(KeyRead read = KeyRead::awaited) {
         gate_.Enter(CallKind::keyboardPoll);
-        return TakeBreak(DoPoll(read));
+        const std::optional<KeyPress> key = DoPoll(read);
+        // Without a watch, a poll that finds no break key has no break to take.
+        if (breakWatch_ == nullptr && !(key && IsBreakKey(*key))) {
+            return key;
+        }
+        return TakeBreak(key);
     }
 
     // The program's break handler; it stays until cleared.

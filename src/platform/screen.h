@@ -96,8 +96,10 @@ public:
     }
     int CursorRow() { return DoCursorRow(); }
     int CursorColumn() { return DoCursorColumn(); }
-    // A count that moves whenever a cell of the screen changes.
-    std::uint64_t Version() { return DoVersion(); }
+    // A count that moves whenever a cell of the screen changes. (Inline for
+    // a screen that keeps it as a plain count: a grid of clocks asks twice
+    // a cell.)
+    std::uint64_t Version() { return versionCount_ != nullptr ? *versionCount_ : DoVersion(); }
 
 protected:
     virtual void DoSetColour(int foreground, int background) = 0;
@@ -110,9 +112,13 @@ protected:
     virtual int DoCursorRow() = 0;
     virtual int DoCursorColumn() = 0;
     virtual std::uint64_t DoVersion() = 0;
+    // From now on Version reads `*count`, which DoVersion gives too and
+    // which outlives the screen.
+    void KeepVersionIn(const std::uint64_t* count) { versionCount_ = count; }
 
 private:
     CallGate& gate_;
+    const std::uint64_t* versionCount_ = nullptr;
 };
 
 }  // namespace horvil::platform

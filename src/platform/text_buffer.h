@@ -13,7 +13,10 @@ namespace horvil::platform {
 
 class TextBuffer final : public Screen {
 public:
-    explicit TextBuffer(CallGate& gate) : Screen(gate) { Fill(); }
+    explicit TextBuffer(CallGate& gate) : Screen(gate) {
+        KeepVersionIn(&version_);
+        Fill();
+    }
 
     // The cell at (row, column), 1-based, without a platform call.
     const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }

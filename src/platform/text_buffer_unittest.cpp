@@ -79,6 +79,23 @@ TEST_F(TextBufferTest, TheVersionMovesOnlyWhenACellChanges) {
     EXPECT_EQ(screen.At(8, 40).attribute, MakeAttribute(colour::brightWhite, colour::red));
 }
 
+// What a program asks of the screen's version is the buffer's own count,
+// after every kind of change.
+TEST_F(TextBufferTest, TheScreensVersionIsTheBuffersCount) {
+    Screen& asked = screen;
+    const std::uint64_t start = asked.Version();
+    EXPECT_EQ(start, screen.version());
+    asked.Print("x", false);
+    EXPECT_GT(asked.Version(), start);
+    EXPECT_EQ(asked.Version(), screen.version());
+    asked.Clear();
+    EXPECT_EQ(asked.Version(), screen.version());
+    for (int row = 0; row < kScreenRows; ++row) {
+        asked.Print("line", true);
+    }
+    EXPECT_EQ(asked.Version(), screen.version()) << "after a scroll";
+}
+
 TEST_F(TextBufferTest, ShowsCodePage437AsUnicode) {
     screen.Locate(1, 1);
     screen.Print("\xDA\xC4\xB7\xB3\xBA\xD4\xCD\xBC", false);

@@ -57,6 +57,19 @@ TYPED_TEST(PortsContract, TheDataPortReadsAndWritesTheSelectedRegister) {
         << "bit 7 of the index, the NMI mask, is no part of it";
 }
 
+TYPED_TEST(PortsContract, APairSelectsThenReadsAsTheTwoAccessesDo) {
+    auto& ports = this->subject.ports();
+    ports.Out(kCmosIndexPort, kCmosRamRegister);
+    ports.Out(kCmosDataPort, 0xA5);
+    ports.Out(kCmosIndexPort, kCmosRamRegister + 1);
+    EXPECT_EQ(ports.OutThenIn(kCmosIndexPort, kCmosRamRegister, kCmosDataPort), 0xA5);
+    EXPECT_EQ(ports.In(kCmosDataPort), 0xA5) << "the pair's select stays";
+    EXPECT_EQ(ports.OutThenIn(kCmosIndexPort, kCmosRamRegister + 1, kCmosIndexPort), 0xFF);
+    ports.Out(kCmosDataPort, 0x3C);
+    EXPECT_EQ(ports.OutThenIn(kCmosIndexPort, kCmosRamRegister, kCmosDataPort), 0xA5);
+    EXPECT_EQ(ports.OutThenIn(kCmosIndexPort, kCmosRamRegister + 1, kCmosDataPort), 0x3C);
+}
+
 TYPED_TEST(PortsContract, TheIndexPortAndOtherPortsReadFFh) {
     auto& ports = this->subject.ports();
     ports.Out(kCmosIndexPort, kCmosRamRegister);

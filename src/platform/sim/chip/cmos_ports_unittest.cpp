@@ -83,5 +83,73 @@ TEST(CmosPorts, EveryAccessCostsAPortCall) {
     EXPECT_EQ(f.time.Now(), kStart + 2 * CallCost(platform::CallKind::portAccess));
 }
 
+// A select at 70h and a read at 71h made as one pair answer what the two
+// accesses made one by one answer, at the same machine times: across the
+// update in progress, the update and register C's flags, and with the ports
+// of the timer or the open bus in either place.
+TEST(CmosPorts, APairOfAccessesIsTheTwoAccessesOneByOne) {
+    struct Pair {
+        std::uint16_t outPort;
+        std::uint8_t value;
+        std::uint16_t inPort;
+    };
+    const Pair pairs[] = {
+        {kCmosIndexPort, kStatusA, kCmosDataPort},
+        {kCmosIndexPort, kSecondsRegister, kCmosDataPort},
+        {kCmosIndexPort, 0x80 | kStatusC, kCmosDataPort},
+        {kCmosIndexPort, kCenturyRegister, kCmosIndexPort},
+        {kCmosDataPort, 0x33, kCmosDataPort},
+        {kTimerControlPort, 0x80, kTimerChannel2Port},
+        {0x0080, kYearRegister, kCmosDataPort},
+    };
+    PortsFixture oneByOne;
+    PortsFixture paired;
+    bool sawUpdateInProgress = false;
+    // Over the rollover to 2000, each step first inside an update in
+    // progress, then just past its update.
+    for (int step = 0; step < 12; ++step) {
+        for (const Pair& pair : pairs) {
+            oneByOne.ports.Out(pair.outPort, pair.value);
+            const std::uint8_t expected = oneByOne.ports.In(pair.inPort);
+            EXPECT_EQ(paired.ports.OutThenIn(pair.outPort, pair.value, pair.inPort), expected)
+                << "step " << step << ", " << pair.outPort << " " << int{pair.value} << " "
+                << pair.inPort;
+            if (pair.value == kStatusA && (expected & kUpdateInProgressBit) != 0) {
+                sawUpdateInProgress = true;
+            }
+        }
+        ASSERT_EQ(paired.time.Now(), oneByOne.time.Now());
+        ASSERT_EQ(paired.chip.State(), oneByOne.chip.State()) << "step " << step;
+        const MachineTime next = oneByOne.chip.NextUpdate();
+        MachineTime wait = (step % 2 == 0 ? next - std::chrono::microseconds(1'000)
+                                          : next + std::chrono::microseconds(300)) -
+                           oneByOne.time.Now();
+        if (wait < MachineTime::zero()) {
+            wait += seconds(1);
+        }
+        oneByOne.time.LetPass(wait);
+        paired.time.LetPass(wait);
+    }
+    EXPECT_TRUE(sawUpdateInProgress);
+    EXPECT_EQ(paired.gate.machineCalls(), oneByOne.gate.machineCalls());
+}
+
+// A tick due at the pair's second access runs between the select and the
+// read, as it runs between two accesses made one by one.
+TEST(CmosPorts, ATickDueAtThePairsReadRunsAfterTheSelect) {
+    PortsFixture f;
+    std::uint8_t selectedAtTick = 0;
+    int ticks = 0;
+    f.ticks.Register(
+        [&] {
+            ++ticks;
+            selectedAtTick = f.chip.Selected();
+        },
+        2 * CallCost(platform::CallKind::portAccess) - seconds(1));
+    EXPECT_EQ(f.ports.OutThenIn(kCmosIndexPort, kHoursRegister, kCmosDataPort), 0x23);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(selectedAtTick, kHoursRegister);
+}
+
 }  // namespace
 }  // namespace horvil::sim

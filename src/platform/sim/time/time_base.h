@@ -98,6 +98,7 @@ public:
     // what it lets pass), for the program time to move at each call; nothing
     // for a clock that follows the host.
     MachineTime* CallCount() { return callsCounted_ ? &countedNow_ : nullptr; }
+    const MachineTime* CallCount() const { return callsCounted_ ? &countedNow_ : nullptr; }
     // Lets `duration` of the machine's own computing pass (the instructions
     // of the x86 core): on virtual time the clock moves by it, on host time
     // nothing (the host's computing takes what it takes).
