@@ -13,11 +13,11 @@
 namespace horvil::sim {
 namespace {
 
-std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> Flat(
-    const std::vector<ByteRun>& runs) {
+std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> Flat(const ByteRuns& runs) {
     std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> flat;
-    for (const ByteRun& run : runs) {
-        flat.emplace_back(run.linear, run.bytes);
+    for (const ByteRun& run : runs.runs) {
+        const std::uint8_t* bytes = runs.BytesOf(run);
+        flat.emplace_back(run.linear, std::vector<std::uint8_t>(bytes, bytes + run.count));
     }
     return flat;
 }
