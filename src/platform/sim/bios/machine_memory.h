@@ -55,12 +55,7 @@ public:
     MemoryKind KindAt(std::uint32_t linear) const override;
     std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) override;
     // The RAM below the ROM and the ROM with its RAM bytes, read in place.
-    DirectBytes Direct() const override {
-        return {.low = ram_.data(),
-                .lowEnd = std::min(romBase_, kBiosRomStart),
-                .high = rom_ ? romBytes_.data() : nullptr,
-                .highStart = rom_ ? romBase_ : kMegabyte};
-    }
+    DirectBytes Direct() const override;
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 
 protected:

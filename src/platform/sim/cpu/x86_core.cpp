@@ -199,6 +199,7 @@ void X86Core::BeginRun(InterruptServices& services) {
     runStart_ = instructions_;
     ++runs_;
     heldEnd_ = nullptr;
+    direct_ = memory_.Direct();
     emu_->x86.mode &= ~static_cast<std::uint32_t>(_MODE_HALTED);
 }
 
@@ -295,7 +296,9 @@ void X86Core::ServeAt(std::uint8_t vector) {
     const auto sp = static_cast<std::uint16_t>(emu_->x86.R_SP);
     const platform::FarAddress caller{ReadWord({ss, static_cast<std::uint16_t>(sp + 2)}),
                                       ReadWord({ss, sp})};
-    if (!services_->Serve(vector, caller, *this)) {
+    const bool served = services_->Serve(vector, caller, *this);
+    direct_ = memory_.Direct();
+    if (!served) {
         if (!stopped_) {
             Stop(CoreEnd{CoreEnd::Kind::stopped, caller, {}});
         }

@@ -76,7 +76,7 @@ void X86Core::BeginInstructionRecord() {
     std::uint32_t at = emu_->x86.R_CS_BASE + emu_->x86.R_EIP;
     for (int i = 0; i <= kMostPrefixes; ++i, ++at) {
         MemoryKind kind = MemoryKind::live;
-        const std::uint8_t byte = memory_.ReadUnlessLive(at & kLinearAddressMask, kind);
+        const std::uint8_t byte = ReadUnlessLive(at & kLinearAddressMask, kind);
         if (kind == MemoryKind::live) {
             r.valid = false;  // code in live memory: its bytes are not looked at here
             return;
@@ -85,7 +85,7 @@ void X86Core::BeginInstructionRecord() {
             continue;
         }
         if (byte == kTwoByteOpcode) {
-            const std::uint8_t second = memory_.ReadUnlessLive((at + 1) & kLinearAddressMask, kind);
+            const std::uint8_t second = ReadUnlessLive((at + 1) & kLinearAddressMask, kind);
             if (kind == MemoryKind::live) {
                 r.valid = false;
                 return;
@@ -148,7 +148,7 @@ std::uint8_t X86Core::MemoryRead(std::uint32_t linear) {
         return memory_.ReadPhysical(linear);
     }
     MemoryKind kind = MemoryKind::live;
-    const std::uint8_t value = memory_.ReadUnlessLive(linear, kind);
+    const std::uint8_t value = ReadUnlessLive(linear, kind);
     if (kind == MemoryKind::live) {
         if (!redo_.empty()) {
             return *TakeRedo(TraceAccess::liveRead, linear);
@@ -247,7 +247,7 @@ CoreEnd X86Core::RunRememberedFrom(const CpuRegisters& registers, InterruptServi
 CoreEnd X86Core::RunFromRecords(InterruptServices& services, CoreTrace* known, CoreTrace* previous,
                                 const CpuRegisters* given) {
     BeginRun(services);
-    const CoreMemory::DirectBytes direct = memory_.Direct();
+    const CoreMemory::DirectBytes& direct = direct_;
     CoreTrace* trace = nullptr;
     if (known != nullptr && InputsHold(*known, direct)) {
         trace = known;
