@@ -74,17 +74,6 @@ bool MachineMemory::Writable(std::uint32_t linear) const {
     return linear < romBase_ || InRomRam(linear);
 }
 
-CoreMemory::DirectBytes MachineMemory::Direct() const {
-    return {.low = ram_.data(),
-            .lowEnd = std::min(romBase_, kBiosRomStart),
-            .high = rom_ ? romBytes_.data() : nullptr,
-            .highStart = rom_ ? romBase_ : kMegabyte,
-            .kinds = true,
-            .liveStart = kBiosDataStart,
-            .liveEnd = kBiosDataStart + kBiosDataAreaSize,
-            .highPlain = rom_ ? romWritable_.data() : nullptr};
-}
-
 std::uint8_t MachineMemory::ReadPhysical(std::uint32_t linear) {
     if (linear < romBase_ && linear < kBiosRomStart && !InBiosData(linear)) {
         return ram_[linear];  // the model byte stands above the RAM

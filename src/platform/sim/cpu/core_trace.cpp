@@ -14,41 +14,15 @@ constexpr int kOrderShift = 8;
 constexpr int kLinearShift = 40;
 static_assert(std::uint64_t{kLinearAddressMask} >> (64 - kLinearShift) == 0);
 
-// Sorts `keys` by insertion, which is quick for keys nearly in order; keys
-// far from their places (more moves than a few per key) are sorted at once.
-void SortMostlyInOrder(std::vector<std::uint64_t>& keys) {
-    constexpr std::size_t kMovesPerKey = 8;
-    const std::size_t mostMoves = kMovesPerKey * keys.size();
-    std::size_t moves = 0;
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        const std::uint64_t key = keys[i];
-        std::size_t at = i;
-        while (at > 0 && keys[at - 1] > key) {
-            keys[at] = keys[at - 1];
-            --at;
-            if (++moves > mostMoves) {
-                keys[at] = key;
-                std::sort(keys.begin(), keys.end());
-                return;
-            }
-        }
-        keys[at] = key;
-    }
-}
-
 // Bytes by address, the last given for an address kept, in runs. `keys` is
-// scratch space, kept between calls for its capacity. The keys are taken
-// last first when `lastFirst` (a stack's pushes, given downwards, are then
-// nearly in order for the sort; reads of it, upwards, are as given).
-ByteRuns Runs(std::vector<std::uint64_t>& keys, std::size_t count, bool lastFirst, auto linearAt,
-              auto valueAt) {
+// scratch space, kept between calls for its capacity.
+ByteRuns Runs(std::vector<std::uint64_t>& keys, std::size_t count, auto linearAt, auto valueAt) {
     keys.clear();
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::size_t i = lastFirst ? count - 1 - n : n;
+    for (std::size_t i = 0; i < count; ++i) {
         keys.push_back(std::uint64_t{linearAt(i)} << kLinearShift |
                        std::uint64_t{static_cast<std::uint32_t>(i)} << kOrderShift | valueAt(i));
     }
-    SortMostlyInOrder(keys);
+    std::sort(keys.begin(), keys.end());
     ByteRuns made;
     made.pool.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -71,10 +45,10 @@ void CoreTrace::Seal() {
     std::vector<std::uint64_t> keys;
     keys.reserve(std::max(plainWrites.size(), inputs.size()));
     finalBytes = Runs(
-        keys, plainWrites.size(), true, [this](std::size_t i) { return plainWrites[i].linear; },
+        keys, plainWrites.size(), [this](std::size_t i) { return plainWrites[i].linear; },
         [this](std::size_t i) { return plainWrites[i].value; });
     inputRuns = Runs(
-        keys, inputs.size(), false, [this](std::size_t i) { return inputs[i].first; },
+        keys, inputs.size(), [this](std::size_t i) { return inputs[i].first; },
         [this](std::size_t i) { return inputs[i].second; });
     endPatch = CoreStatePatch(start, end);
 }

@@ -37,8 +37,7 @@ TEST(CoreTrace, SealKeepsTheLastValueOfEachByteInRunsOfAddresses) {
 
 TEST(CoreTrace, SealKeepsTheLastValuesWhateverTheOrderOfTheWrites) {
     // Writes in the orders a run makes them (upwards, downwards as a
-    // stack's pushes, scattered), each address written three times, many
-    // enough that the scattered ones are sorted another way.
+    // stack's pushes, scattered), each address written three times.
     constexpr std::uint32_t kCount = 600;
     const std::vector<std::pair<const char*, std::uint32_t (*)(std::uint32_t)>> orders{
         {"upwards", [](std::uint32_t i) { return 0x8000 + i; }},

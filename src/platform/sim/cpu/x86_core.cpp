@@ -296,14 +296,13 @@ void X86Core::ServeAt(std::uint8_t vector) {
     const auto sp = static_cast<std::uint16_t>(emu_->x86.R_SP);
     const platform::FarAddress caller{ReadWord({ss, static_cast<std::uint16_t>(sp + 2)}),
                                       ReadWord({ss, sp})};
-    const bool served = services_->Serve(vector, caller, *this);
-    direct_ = memory_.Direct();
-    if (!served) {
+    if (!services_->Serve(vector, caller, *this)) {
         if (!stopped_) {
             Stop(CoreEnd{CoreEnd::Kind::stopped, caller, {}});
         }
         return;
     }
+    direct_ = memory_.Direct();  // as the service left the memory, for the run going on
     CpuRegisters r = Registers();
     const std::uint16_t pushedFlags = ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 4)});
     r.ip = ReadWord({r.ss, r.sp});
