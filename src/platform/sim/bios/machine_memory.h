@@ -56,10 +56,15 @@ public:
     std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) override;
     // The RAM below the ROM and the ROM with its RAM bytes, read in place.
     DirectBytes Direct() const override {
+        constexpr std::uint32_t kBiosData = std::uint32_t{kBiosDataSegment} * 16;
         return {.low = ram_.data(),
                 .lowEnd = std::min(romBase_, kBiosRomStart),
                 .high = rom_ ? romBytes_.data() : nullptr,
-                .highStart = rom_ ? romBase_ : kMegabyte};
+                .highStart = rom_ ? romBase_ : kMegabyte,
+                .kinds = true,
+                .liveStart = kBiosData,
+                .liveEnd = kBiosData + static_cast<std::uint32_t>(kBiosDataAreaSize),
+                .highPlain = rom_ ? romWritable_.data() : nullptr};
     }
     void WriteBytes(std::uint32_t linear, const std::uint8_t* bytes, std::size_t count) override;
 

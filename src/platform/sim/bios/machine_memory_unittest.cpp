@@ -143,5 +143,52 @@ TEST(MachineMemory, AMappedRomIsReadOnlyButForItsRamBytes) {
     EXPECT_EQ(f.memory.ram(), (std::map<std::uint32_t, std::uint8_t>{{kBase - 1, 0x5A}}));
 }
 
+// What a recording reads in place: at every address the direct bytes say,
+// the kind and the value `ReadUnlessLive` gives, with and without a ROM
+// (whose RAM bytes are plain among its fixed ones) and with RAM written.
+TEST(MachineMemory, TheDirectBytesTellTheKindAndValueOfEveryByteTheyHold) {
+    for (const bool mapped : {false, true}) {
+        MemoryFixture f;
+        f.data.SetTickCount(0x00123456, kStart);
+        for (std::uint32_t linear = 0; linear < kBiosRomStart; linear += 0x101) {
+            f.memory.WritePhysical(linear, static_cast<std::uint8_t>(linear * 7 + 3));
+        }
+        auto rom = std::make_shared<BiosRom>();
+        if (mapped) {
+            rom->base = 0xE0000;
+            rom->image.resize(kBiosRomEnd - rom->base);
+            for (std::size_t i = 0; i < rom->image.size(); ++i) {
+                rom->image[i] = static_cast<std::uint8_t>(i * 13 + 1);
+            }
+            f.memory.MapRom(rom, {0xEEBB4, 0xFFFFF, 0xF1000});
+            f.memory.WritePhysical(0xF1000, 0x77);
+        }
+        const CoreMemory::DirectBytes direct = f.memory.Direct();
+        ASSERT_TRUE(direct.kinds);
+        std::uint32_t held = 0;
+        for (std::uint32_t linear = 0; linear < kMegabyte; ++linear) {
+            MemoryKind kind = MemoryKind::live;
+            const std::uint8_t value = f.memory.ReadUnlessLive(linear, kind);
+            if (linear < direct.lowEnd) {
+                const bool live = linear >= direct.liveStart && linear < direct.liveEnd;
+                ASSERT_EQ(kind, live ? MemoryKind::live : MemoryKind::plain) << std::hex << linear;
+                if (!live) {
+                    ASSERT_EQ(direct.low[linear], value) << std::hex << linear;
+                }
+                ++held;
+            } else if (linear >= direct.highStart) {
+                const std::uint32_t at = linear - direct.highStart;
+                ASSERT_EQ(kind, direct.highPlain[at] != 0 ? MemoryKind::plain : MemoryKind::fixed)
+                    << std::hex << linear;
+                ASSERT_EQ(direct.high[at], value) << std::hex << linear;
+                ++held;
+            }
+        }
+        // All RAM is held; with the ROM, all of it too.
+        EXPECT_EQ(held, mapped ? kMegabyte : kBiosRomStart);
+        EXPECT_EQ(direct.lowEnd, mapped ? 0xE0000 : kBiosRomStart);
+    }
+}
+
 }  // namespace
 }  // namespace horvil::sim

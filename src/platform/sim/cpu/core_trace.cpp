@@ -8,40 +8,48 @@ namespace horvil::sim {
 
 namespace {
 
-// Bytes by address, the last given for an address kept, in runs.
-std::vector<ByteRun> Runs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& given) {
-    // The last value of each address, found from the end, as one key that
-    // sorts by address (addresses are below 2^32, values below 2^8).
-    std::vector<std::uint64_t> keys;
-    keys.reserve(given.size());
-    AddressSet taken;
-    for (auto it = given.rbegin(); it != given.rend(); ++it) {
-        if (taken.Insert(it->first)) {
-            keys.push_back(std::uint64_t{it->first} << 8 | it->second);
-        }
+// The key of the value `value` given as the `order`th for `linear`: keys sort
+// by address, then by the order given (linear addresses fit above the order).
+constexpr int kOrderShift = 8;
+constexpr int kLinearShift = 40;
+static_assert(std::uint64_t{kLinearAddressMask} >> (64 - kLinearShift) == 0);
+
+// Bytes by address, the last given for an address kept, in runs. `keys` is
+// scratch space, kept between calls for its capacity.
+ByteRuns Runs(std::vector<std::uint64_t>& keys, std::size_t count, auto linearAt, auto valueAt) {
+    keys.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        keys.push_back(std::uint64_t{linearAt(i)} << kLinearShift |
+                       std::uint64_t{static_cast<std::uint32_t>(i)} << kOrderShift | valueAt(i));
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<ByteRun> runs;
-    for (const std::uint64_t key : keys) {
-        const auto linear = static_cast<std::uint32_t>(key >> 8);
-        if (runs.empty() || runs.back().linear + runs.back().bytes.size() != linear) {
-            runs.push_back(ByteRun{linear, {}});
+    ByteRuns made;
+    made.pool.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto linear = static_cast<std::uint32_t>(keys[i] >> kLinearShift);
+        if (i + 1 < keys.size() && keys[i + 1] >> kLinearShift == linear) {
+            continue;  // given again later: the last value is kept
         }
-        runs.back().bytes.push_back(static_cast<std::uint8_t>(key & 0xFF));
+        if (made.runs.empty() || made.runs.back().linear + made.runs.back().count != linear) {
+            made.runs.push_back(ByteRun{linear, static_cast<std::uint32_t>(made.pool.size()), 0});
+        }
+        ++made.runs.back().count;
+        made.pool.push_back(static_cast<std::uint8_t>(keys[i] & 0xFF));
     }
-    return runs;
+    return made;
 }
 
 }  // namespace
 
 void CoreTrace::Seal() {
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> written;
-    written.reserve(plainWrites.size());
-    for (const PlainWrite& write : plainWrites) {
-        written.emplace_back(write.linear, write.value);
-    }
-    finalBytes = Runs(written);
-    inputRuns = Runs(inputs);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(std::max(plainWrites.size(), inputs.size()));
+    finalBytes = Runs(
+        keys, plainWrites.size(), [this](std::size_t i) { return plainWrites[i].linear; },
+        [this](std::size_t i) { return plainWrites[i].value; });
+    inputRuns = Runs(
+        keys, inputs.size(), [this](std::size_t i) { return inputs[i].first; },
+        [this](std::size_t i) { return inputs[i].second; });
     endPatch = CoreStatePatch(start, end);
 }
 

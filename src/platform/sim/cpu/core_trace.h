@@ -137,10 +137,21 @@ struct PlainWrite {
     std::uint32_t eventsBefore = 0;
 };
 
-// Bytes of plain memory at consecutive addresses.
+// Bytes of plain memory at consecutive addresses: `count` bytes from
+// `linear`, held in their set's pool from `offset`.
 struct ByteRun {
     std::uint32_t linear = 0;
-    std::vector<std::uint8_t> bytes;
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+};
+
+// Runs of bytes at consecutive addresses, ascending and apart, their bytes
+// in one pool (one allocation for all of them).
+struct ByteRuns {
+    std::vector<ByteRun> runs;
+    std::vector<std::uint8_t> pool;
+
+    const std::uint8_t* BytesOf(const ByteRun& run) const { return pool.data() + run.offset; }
 };
 
 struct CoreTrace;
@@ -162,8 +173,8 @@ struct CoreTrace {
     std::vector<TraceEvent> events;
     std::vector<CoreState> starts;
     std::vector<PlainWrite> plainWrites;
-    std::vector<ByteRun> finalBytes;
-    std::vector<ByteRun> inputRuns;
+    ByteRuns finalBytes;
+    ByteRuns inputRuns;
     CoreState end;
     CoreStatePatch endPatch;  // from `start` to `end`
     std::uint64_t instructions = 0;

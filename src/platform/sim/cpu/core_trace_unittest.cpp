@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -13,11 +14,11 @@
 namespace horvil::sim {
 namespace {
 
-std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> Flat(
-    const std::vector<ByteRun>& runs) {
+std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> Flat(const ByteRuns& runs) {
     std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> flat;
-    for (const ByteRun& run : runs) {
-        flat.emplace_back(run.linear, run.bytes);
+    for (const ByteRun& run : runs.runs) {
+        const std::uint8_t* bytes = runs.BytesOf(run);
+        flat.emplace_back(run.linear, std::vector<std::uint8_t>(bytes, bytes + run.count));
     }
     return flat;
 }
@@ -32,6 +33,39 @@ TEST(CoreTrace, SealKeepsTheLastValueOfEachByteInRunsOfAddresses) {
     using Runs = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
     EXPECT_EQ(Flat(trace.finalBytes), (Runs{{0x1000, {0xF0, 0xA1, 0xA2}}, {0x1004, {0xB4}}}));
     EXPECT_EQ(Flat(trace.inputRuns), (Runs{{0x2000, {0x20, 0x21}}, {0x2003, {0x23}}}));
+}
+
+TEST(CoreTrace, SealKeepsTheLastValuesWhateverTheOrderOfTheWrites) {
+    // Writes in the orders a run makes them (upwards, downwards as a
+    // stack's pushes, scattered), each address written three times.
+    constexpr std::uint32_t kCount = 600;
+    const std::vector<std::pair<const char*, std::uint32_t (*)(std::uint32_t)>> orders{
+        {"upwards", [](std::uint32_t i) { return 0x8000 + i; }},
+        {"pushes", [](std::uint32_t i) { return 0x9000 - 2 * (i / 2) - 2 + i % 2; }},
+        {"scattered", [](std::uint32_t i) { return (i * 0x9E37u) % 0x40000 + 0x500; }},
+    };
+    for (const auto& [name, address] : orders) {
+        CoreTrace trace;
+        std::map<std::uint32_t, std::uint8_t> last;
+        for (std::uint32_t round = 0; round < 3; ++round) {
+            for (std::uint32_t i = 0; i < kCount; ++i) {
+                const auto value = static_cast<std::uint8_t>(i * 31 + round * 7);
+                trace.plainWrites.push_back({address(i), value, round});
+                last[address(i)] = value;
+            }
+        }
+        trace.Seal();
+        std::map<std::uint32_t, std::uint8_t> sealed;
+        std::uint32_t previousEnd = 0;
+        for (const auto& [linear, bytes] : Flat(trace.finalBytes)) {
+            EXPECT_GT(linear, previousEnd) << name << ": runs apart and ascending";
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                sealed[linear + static_cast<std::uint32_t>(i)] = bytes[i];
+            }
+            previousEnd = linear + static_cast<std::uint32_t>(bytes.size());
+        }
+        EXPECT_EQ(sealed, last) << name;
+    }
 }
 
 TEST(CoreStatePatch, MakesTheEndFromTheStartWhereverTheyDiffer) {

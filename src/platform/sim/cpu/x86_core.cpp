@@ -199,6 +199,7 @@ void X86Core::BeginRun(InterruptServices& services) {
     runStart_ = instructions_;
     ++runs_;
     heldEnd_ = nullptr;
+    direct_ = memory_.Direct();
     emu_->x86.mode &= ~static_cast<std::uint32_t>(_MODE_HALTED);
 }
 
@@ -291,20 +292,32 @@ void X86Core::SpendLongAdvance(std::uint64_t pending) {
 // The service entry of `vector` is reached: serve it, then return to the
 // caller as IRET does with the service's status flags.
 void X86Core::ServeAt(std::uint8_t vector) {
+    // The words on the stack, read as ReadWord reads them (one read of the
+    // memory for each live byte), in place where the direct bytes hold them.
+    auto word = [this](std::uint16_t segment, std::uint16_t offset) {
+        auto byte = [this, segment](std::uint16_t at) {
+            const std::uint32_t linear = Linear({segment, at});
+            MemoryKind kind = MemoryKind::live;
+            const std::uint8_t value = ReadUnlessLive(linear, kind);
+            return kind == MemoryKind::live ? memory_.ReadPhysical(linear) : value;
+        };
+        return static_cast<std::uint16_t>(byte(offset) |
+                                          byte(static_cast<std::uint16_t>(offset + 1)) << 8);
+    };
     const auto ss = static_cast<std::uint16_t>(emu_->x86.R_SS);
     const auto sp = static_cast<std::uint16_t>(emu_->x86.R_SP);
-    const platform::FarAddress caller{ReadWord({ss, static_cast<std::uint16_t>(sp + 2)}),
-                                      ReadWord({ss, sp})};
+    const platform::FarAddress caller{word(ss, static_cast<std::uint16_t>(sp + 2)), word(ss, sp)};
     if (!services_->Serve(vector, caller, *this)) {
         if (!stopped_) {
             Stop(CoreEnd{CoreEnd::Kind::stopped, caller, {}});
         }
         return;
     }
+    direct_ = memory_.Direct();  // as the service left the memory, for the run going on
     CpuRegisters r = Registers();
-    const std::uint16_t pushedFlags = ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 4)});
-    r.ip = ReadWord({r.ss, r.sp});
-    r.cs = ReadWord({r.ss, static_cast<std::uint16_t>(r.sp + 2)});
+    const std::uint16_t pushedFlags = word(r.ss, static_cast<std::uint16_t>(r.sp + 4));
+    r.ip = word(r.ss, r.sp);
+    r.cs = word(r.ss, static_cast<std::uint16_t>(r.sp + 2));
     r.sp = static_cast<std::uint16_t>(r.sp + 6);
     r.flags = static_cast<std::uint16_t>((pushedFlags & ~kServiceStatusFlags) |
                                          (r.flags & kServiceStatusFlags));

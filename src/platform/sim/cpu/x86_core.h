@@ -104,11 +104,19 @@ public:
     // Where plain bytes can be read without a call: every plain byte below
     // `lowEnd` reads as `low[linear]`, every one from `highStart` up to 1 MB
     // as `high[linear - highStart]`. None unless the memory says otherwise.
+    // With `kinds`, their kinds too: every byte below `lowEnd` is plain but
+    // those from `liveStart` to `liveEnd` (live); every byte from `highStart`
+    // is plain where `highPlain[linear - highStart]` is nonzero and fixed
+    // elsewhere, and reads as `high[linear - highStart]` either way.
     struct DirectBytes {
         const std::uint8_t* low = nullptr;
         std::uint32_t lowEnd = 0;
         const std::uint8_t* high = nullptr;
         std::uint32_t highStart = kMegabyte;
+        bool kinds = false;
+        std::uint32_t liveStart = 0;
+        std::uint32_t liveEnd = 0;
+        const std::uint8_t* highPlain = nullptr;
     };
     virtual DirectBytes Direct() const { return {}; }
     // Writes plain bytes at consecutive addresses, as that many writes do.
@@ -247,6 +255,23 @@ private:
     void PortOut(std::uint16_t port, std::uint8_t value);
     void LogUnanswered(std::uint16_t port, std::uint8_t value, bool write);
     std::uint8_t MemoryRead(std::uint32_t linear);
+    // The byte at `linear` and its kind as `memory_.ReadUnlessLive` gives
+    // them, read in place where the memory's direct bytes say what it is.
+    std::uint8_t ReadUnlessLive(std::uint32_t linear, MemoryKind& kind) {
+        const CoreMemory::DirectBytes& d = direct_;
+        if (d.kinds) {
+            if (linear < d.lowEnd && (linear < d.liveStart || linear >= d.liveEnd)) {
+                kind = MemoryKind::plain;
+                return d.low[linear];
+            }
+            if (linear >= d.highStart && linear < kMegabyte) {
+                const std::uint32_t at = linear - d.highStart;
+                kind = d.highPlain[at] != 0 ? MemoryKind::plain : MemoryKind::fixed;
+                return d.high[at];
+            }
+        }
+        return memory_.ReadUnlessLive(linear, kind);
+    }
     void MemoryWrite(std::uint32_t linear, std::uint8_t value);
     bool Step();
     void CountInstruction();
@@ -324,6 +349,8 @@ private:
     std::size_t redoNext_ = 0;
     bool skipStep_ = false;
     RememberedRuns remembered_;
+    // The memory's direct bytes, taken as a run begins and after a service.
+    CoreMemory::DirectBytes direct_;
 };
 
 }  // namespace horvil::sim

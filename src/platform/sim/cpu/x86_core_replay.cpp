@@ -76,7 +76,7 @@ void X86Core::BeginInstructionRecord() {
     std::uint32_t at = emu_->x86.R_CS_BASE + emu_->x86.R_EIP;
     for (int i = 0; i <= kMostPrefixes; ++i, ++at) {
         MemoryKind kind = MemoryKind::live;
-        const std::uint8_t byte = memory_.ReadUnlessLive(at & kLinearAddressMask, kind);
+        const std::uint8_t byte = ReadUnlessLive(at & kLinearAddressMask, kind);
         if (kind == MemoryKind::live) {
             r.valid = false;  // code in live memory: its bytes are not looked at here
             return;
@@ -85,7 +85,7 @@ void X86Core::BeginInstructionRecord() {
             continue;
         }
         if (byte == kTwoByteOpcode) {
-            const std::uint8_t second = memory_.ReadUnlessLive((at + 1) & kLinearAddressMask, kind);
+            const std::uint8_t second = ReadUnlessLive((at + 1) & kLinearAddressMask, kind);
             if (kind == MemoryKind::live) {
                 r.valid = false;
                 return;
@@ -148,7 +148,7 @@ std::uint8_t X86Core::MemoryRead(std::uint32_t linear) {
         return memory_.ReadPhysical(linear);
     }
     MemoryKind kind = MemoryKind::live;
-    const std::uint8_t value = memory_.ReadUnlessLive(linear, kind);
+    const std::uint8_t value = ReadUnlessLive(linear, kind);
     if (kind == MemoryKind::live) {
         if (!redo_.empty()) {
             return *TakeRedo(TraceAccess::liveRead, linear);
@@ -200,8 +200,9 @@ void X86Core::MemoryWrite(std::uint32_t linear, std::uint8_t value) {
 }
 
 bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& direct) {
-    for (const ByteRun& run : trace.inputRuns) {
-        const std::size_t count = run.bytes.size();
+    for (const ByteRun& run : trace.inputRuns.runs) {
+        const std::size_t count = run.count;
+        const std::uint8_t* const held = trace.inputRuns.BytesOf(run);
         const std::uint8_t* in = nullptr;
         if (run.linear + count <= direct.lowEnd) {
             in = direct.low + run.linear;
@@ -209,13 +210,13 @@ bool X86Core::InputsHold(const CoreTrace& trace, const CoreMemory::DirectBytes& 
             in = direct.high + (run.linear - direct.highStart);
         }
         if (in != nullptr) {
-            if (!SameBytes(in, run.bytes.data(), count)) {
+            if (!SameBytes(in, held, count)) {
                 return false;
             }
             continue;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            if (memory_.ReadPhysical(run.linear + static_cast<std::uint32_t>(i)) != run.bytes[i]) {
+            if (memory_.ReadPhysical(run.linear + static_cast<std::uint32_t>(i)) != held[i]) {
                 return false;
             }
         }
@@ -246,7 +247,7 @@ CoreEnd X86Core::RunRememberedFrom(const CpuRegisters& registers, InterruptServi
 CoreEnd X86Core::RunFromRecords(InterruptServices& services, CoreTrace* known, CoreTrace* previous,
                                 const CpuRegisters* given) {
     BeginRun(services);
-    const CoreMemory::DirectBytes direct = memory_.Direct();
+    const CoreMemory::DirectBytes& direct = direct_;
     CoreTrace* trace = nullptr;
     if (known != nullptr && InputsHold(*known, direct)) {
         trace = known;
@@ -325,8 +326,8 @@ void X86Core::Replay(CoreTrace& trace) {
                 return;
             }
         }
-        for (const ByteRun& bytes : trace.finalBytes) {
-            memory_.WriteBytes(bytes.linear, bytes.bytes.data(), bytes.bytes.size());
+        for (const ByteRun& run : trace.finalBytes.runs) {
+            memory_.WriteBytes(run.linear, trace.finalBytes.BytesOf(run), run.count);
         }
         AdvanceTo(trace.instructions);
         // The registers hold `trace.start` (the record was found by them)
@@ -367,6 +368,10 @@ void X86Core::Diverge(CoreTrace& trace, std::size_t index, std::uint8_t value,
     CoreTrace& corrected = recording->trace;
     corrected.start = trace.start;
     corrected.inputs = trace.inputs;
+    // The run made again is likely as long as the record's: room for as much.
+    corrected.events.reserve(trace.events.size());
+    corrected.starts.reserve(trace.starts.size());
+    corrected.plainWrites.reserve(trace.plainWrites.size());
     corrected.events.assign(trace.events.begin(), trace.events.begin() + index + 1);
     corrected.events.back().value = value;
     corrected.starts.assign(trace.starts.begin(),

@@ -28,17 +28,33 @@ constexpr std::int64_t kTickMicroseconds = 54925;
 constexpr std::int64_t kUpdateFrom = 990'000;
 
 // RAM, a live area whose tick byte counts machine time, and the handler's
-// code as ROM (writes there are ignored); the RAM read in place or not.
+// code as ROM (writes there are ignored); the RAM read in place or not, and
+// the kinds of the bytes read in place told too or not.
 class TwinMemory final : public CoreMemory {
 public:
-    TwinMemory(const MachineClock& clock, bool direct) : clock_(clock), direct_(direct) {}
+    TwinMemory(const MachineClock& clock, bool direct, bool kinds)
+        : clock_(clock), direct_(direct), kinds_(kinds) {
+        for (std::uint32_t linear = kVariableLinear; linear < kCodeLinear; ++linear) {
+            highPlain_[linear - kVariableLinear] = 1;
+        }
+    }
     DirectBytes Direct() const override {
-        // In two parts: the stack below the variables, the variables up.
-        return direct_ ? DirectBytes{.low = bytes.data(),
-                                     .lowEnd = kVariableLinear,
-                                     .high = bytes.data() + kVariableLinear,
-                                     .highStart = kVariableLinear}
-                       : DirectBytes{};
+        // In two parts: the stack and the live area below the variables, the
+        // variables and the code up.
+        if (!direct_) {
+            return {};
+        }
+        DirectBytes direct{.low = bytes.data(),
+                           .lowEnd = kVariableLinear,
+                           .high = bytes.data() + kVariableLinear,
+                           .highStart = kVariableLinear};
+        if (kinds_) {
+            direct.kinds = true;
+            direct.liveStart = kLiveStart;
+            direct.liveEnd = kLiveEnd;
+            direct.highPlain = highPlain_.data();
+        }
+        return direct;
     }
     std::uint8_t ReadPhysical(std::uint32_t linear) override {
         if (linear == kTickByte) {
@@ -62,6 +78,8 @@ public:
 private:
     const MachineClock& clock_;
     bool direct_;
+    bool kinds_;
+    std::vector<std::uint8_t> highPlain_ = std::vector<std::uint8_t>(0x100000 - kVariableLinear);
 };
 
 struct TimedAccess {
@@ -111,7 +129,7 @@ public:
 
 // One machine: its clock, gate, chip, memory and core.
 struct Twin {
-    Twin(const std::string& code, bool direct) : memory(clock, direct) {
+    Twin(const std::string& code, bool direct, bool kinds) : memory(clock, direct, kinds) {
         InstallServiceVectors(memory);
         for (std::size_t i = 0; i < code.size(); ++i) {
             memory.bytes[kCodeLinear + i] = static_cast<std::uint8_t>(code[i]);
@@ -170,13 +188,14 @@ constexpr std::uint16_t kStampHandler = 0x0040;
 struct RunForm {
     bool direct = false;  // the memory lets the core read plain bytes in place
     bool from = false;    // the runs start with RunRememberedFrom
+    bool kinds = false;   // and says which bytes it lets it read so, and their kinds
 };
 
 void ExpectSameRuns(const std::string& code, int calls, int stampEvery, RunForm form,
                     RememberedRuns* counts) {
     const bool direct = form.direct;
-    Twin plain(code, direct);
-    Twin remembered(code, direct);
+    Twin plain(code, direct, form.kinds);
+    Twin remembered(code, direct, form.kinds);
     for (int call = 0; call < calls; ++call) {
         if (call % 500 == 0) {
             // The plain variable the handler reads changes now and then.
@@ -219,10 +238,15 @@ TEST(RememberedRun, GivesWhatTheRunGivesThroughEveryChangeOfWhatItReads) {
     // The plain memory the record holds is checked byte by byte, or in place
     // where the memory lets the core read it so; the runs start with their
     // registers set, or given to RunRememberedFrom (which goes from one
-    // record's end to the next record's start where it made that step).
-    for (const RunForm form : {RunForm{false, false}, RunForm{true, false}, RunForm{true, true}}) {
+    // record's end to the next record's start where it made that step). A
+    // recording reads the code, the stack and the variables in place where
+    // the memory tells their kinds, and asks it for the live bytes among
+    // them (the tick count, read in place, would not count time).
+    for (const RunForm form : {RunForm{false, false}, RunForm{true, false}, RunForm{true, true},
+                               RunForm{true, true, true}}) {
         SCOPED_TRACE(std::string(form.direct ? "read in place" : "read byte by byte") +
-                     (form.from ? ", from given registers" : ""));
+                     (form.from ? ", from given registers" : "") +
+                     (form.kinds ? ", kinds told" : ""));
         RememberedRuns counts;
         // Every seventh call reads the time stamp counter, which counts the
         // instructions of the runs made from their record too.
@@ -251,8 +275,10 @@ TEST(RememberedRun, RunsReadingHiddenStateOrWritingRomAreNotRecorded) {
     };
     for (const std::string& program : programs) {
         RememberedRuns counts;
-        ExpectSameRuns(program, 50, 0, RunForm{true, true}, &counts);
-        EXPECT_EQ(counts.replayed, 0u);
+        for (const bool kinds : {false, true}) {
+            ExpectSameRuns(program, 50, 0, RunForm{true, true, kinds}, &counts);
+            EXPECT_EQ(counts.replayed, 0u) << (kinds ? "kinds told" : "kinds asked");
+        }
     }
 }
 
