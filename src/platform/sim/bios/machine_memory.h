@@ -20,6 +20,7 @@
 #include "platform/memory.h"
 #include "platform/sim/bios/bios_data_area.h"
 #include "platform/sim/bios/bios_rom.h"
+#include "platform/sim/bios/zeroed_bytes.h"
 #include "platform/sim/cpu/x86_core.h"
 #include "platform/sim/time/time_base.h"
 
@@ -85,8 +86,8 @@ private:
     std::uint8_t modelByte_;
     // The RAM below the ROM, flat (the x86 core reads it at every
     // instruction), and which of its bytes were ever written.
-    std::vector<std::uint8_t> ram_;
-    std::vector<std::uint8_t> written_;  // 1: written
+    ZeroedBytes ram_;
+    ZeroedBytes written_;  // 1: written
     std::shared_ptr<const BiosRom> rom_;
     std::uint32_t romBase_ = kBiosRomStart;
     // The mapped ROM from its base to 1 MB: the image's bytes, its RAM bytes
