@@ -232,9 +232,13 @@ std::string WithSiteLine(const std::string& settings, const std::string& site) {
     return result;
 }
 
-std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machine,
-                                                      const Fleet& fleet,
-                                                      const FleetPlaces& places) {
+namespace {
+
+// Forks a process that can say a word to the fleet on a pipe of its own:
+// `child` runs in it with the pipe's write end and gives its exit status;
+// the fleet keeps the read end. None when there is no pipe or no process.
+template <typename Child>
+std::optional<MachineProcess> ForkSayingToFleet(Child child) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -243,22 +247,32 @@ std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machin
     // inherit.
     std::cout.flush();
     std::cerr.flush();
-    const pid_t child = ::fork();
-    if (child < 0) {
+    const pid_t process = ::fork();
+    if (process < 0) {
         ::close(ends[0]);
         ::close(ends[1]);
         return std::nullopt;
     }
-    if (child == 0) {
+    if (process == 0) {
         ::close(ends[0]);
+        ::_exit(child(ends[1]));
+    }
+    ::close(ends[1]);
+    return MachineProcess(process, ends[0]);
+}
+
+}  // namespace
+
+std::optional<MachineProcess> StartMakingFleetMachine(const FleetMachine& machine,
+                                                      const Fleet& fleet,
+                                                      const FleetPlaces& places) {
+    return ForkSayingToFleet([&](int fleetEnd) {
         const int status = MakeMachine(machine, fleet, places);
         std::cerr.flush();
         // A word the pipe cannot take leaves the exit status to go by.
-        static_cast<void>(SayToFleet(ends[1], fleetword::making, status));
-        ::_exit(status);
-    }
-    ::close(ends[1]);
-    return MachineProcess(child, ends[0]);
+        static_cast<void>(SayToFleet(fleetEnd, fleetword::making, status));
+        return status;
+    });
 }
 
 bool FleetMachineMade(const MachineProcess& making, std::optional<int> waitStatus) {
@@ -271,31 +285,17 @@ bool FleetMachineMade(const MachineProcess& making, std::optional<int> waitStatu
 std::optional<MachineProcess> StartFleetMachine(const FleetMachine& machine,
                                                 const FleetPlaces& places,
                                                 const sigset_t& runSignals) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return std::nullopt;
-    }
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::close(ends[0]);
+    return ForkSayingToFleet([&](int fleetEnd) {
         // A copy of the write end that the run keeps to say its end on.
-        const int kept = ::fcntl(ends[1], F_DUPFD, STDERR_FILENO + 1);
+        const int kept = ::fcntl(fleetEnd, F_DUPFD, STDERR_FILENO + 1);
         if (kept >= 0) {
             ::setenv(kRunEndVariable, std::to_string(kept).c_str(), 1);
         }
         BecomeRun(machine, places, runSignals);
         // A word the pipe cannot take leaves the fleet exit status 127 to go by.
-        static_cast<void>(SayToFleet(ends[1], fleetword::notStarted, 0));
-        ::_exit(kStoppedBeforeRun);
-    }
-    ::close(ends[1]);
-    return MachineProcess(child, ends[0]);
+        static_cast<void>(SayToFleet(fleetEnd, fleetword::notStarted, 0));
+        return kStoppedBeforeRun;
+    });
 }
 
 FleetOutcome FleetMachineNotRun(const FleetMachine& machine, const std::string& ending) {
